@@ -1,0 +1,11 @@
+// Zelvano: starts the program and runs it until its window is closed.
+#include "Unit1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    TForm1 form;
+    form.show();
+    return app.exec();
+}
