@@ -20,7 +20,13 @@ Byte givenByte(int digit) {
 
 } // namespace
 
+bool hasSelectedCell(const BoardState& state) {
+    return state.currentCell >= 1 && state.currentCell <= CellCount;
+}
+
 EntryResult enterDigit(BoardState& state, int digit) {
+    if (!hasSelectedCell(state))
+        return EntryResult::Refused;
     const int index = tagToIndex(state.currentCell);
     Byte& cell = state.board[index];
     if (state.inInputMode()) {
@@ -36,6 +42,8 @@ EntryResult enterDigit(BoardState& state, int digit) {
 }
 
 NoteResult toggleNote(BoardState& state, int digit) {
+    if (!hasSelectedCell(state))
+        return NoteResult::NoCell;
     const int index = tagToIndex(state.currentCell);
     CellNotes slots = notesOf(state, index);
     NoteResult result;

@@ -9,10 +9,13 @@
 namespace zelvano {
 
 enum class EntryResult {
-    Refused,       // play mode on a given: nothing changed
+    Refused,       // play mode on a given, or no cell selected: nothing changed
     AnswerStored,  // play mode: the digit (or nothing) is an answer, the cell's notes are gone
     GivenStored,   // input mode: the cell byte was replaced by a given (or emptied)
 };
+
+// A cell is selected when currentCell holds a tag from 1 to 81.
+bool hasSelectedCell(const BoardState& state);
 
 // `digit` 0 empties the cell, 1 to 9 enters that digit.
 EntryResult enterDigit(BoardState& state, int digit);
@@ -22,6 +25,7 @@ enum class NoteResult {
     Removed, // the digit was in a slot and is gone
     Added,   // the digit went into the lowest empty slot
     Full,    // no room: nothing changed, and the selection is dropped
+    NoCell,  // no cell selected: nothing changed
 };
 
 // `digit` 0 clears the cell's notes, 1 to 9 toggles that note.
