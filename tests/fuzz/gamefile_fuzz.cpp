@@ -1,0 +1,156 @@
+// Fuzzes loading a game file: any file of 405 bytes or more must load, show without trouble and
+// save back byte for byte; anything shorter must be refused with the game's own error.
+#include "board.h"
+#include "error.h"
+#include "gamefile.h"
+#include "play.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::string& detail = {}) {
+    std::fprintf(stderr, "gamefile_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ",
+                 detail.c_str());
+    std::abort();
+}
+
+// One folder per process, so parallel fuzzing jobs never share files; removed at exit.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "zelvano-gamefile-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            fail("cannot make a scratch folder", pattern);
+        dir_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+const Scratch& scratch() {
+    static const Scratch instance;
+    return instance;
+}
+
+void writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush())
+        fail("cannot write the input file", path.string());
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("cannot read back the saved file", path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the note label must read, worked out independently of noteText.
+std::string expectedNoteText(const zelvano::CellNotes& slots) {
+    std::vector<std::string> texts;
+    for (const zelvano::Byte note : slots)
+        if (note != 0)
+            texts.push_back(std::to_string(note));
+    std::sort(texts.begin(), texts.end());
+    std::string text;
+    for (const auto& note : texts)
+        text += note + " ";
+    return text;
+}
+
+// Keeps the work below from being optimised away.
+volatile std::size_t shownSink;
+
+// The window shows a loaded game cell by cell: the digit text when one of the flag bits asks
+// for it, the colour from the flags, and the notes. Computing them is the point here.
+void show(const zelvano::SavedGame& game) {
+    zelvano::BoardState state;
+    state.board = game.board;
+    state.notes = game.notes;
+    std::size_t shownChars = 0;
+    std::size_t grayCells = 0;
+    for (int index = 0; index < zelvano::CellCount; ++index) {
+        const zelvano::Byte cell = state.board[index];
+        if (zelvano::showsDigitOnLoad(cell)) {
+            const int digit = zelvano::digitOf(cell);
+            if (digit < 0 || digit > 15)
+                fail("digit out of its nibble", std::to_string(digit));
+            shownChars += std::to_string(digit).size();
+        }
+        // An answer is gray even when it is also a given; everything else stays black.
+        grayCells += zelvano::isAnswer(cell) ? 1 : 0;
+        const zelvano::CellNotes slots = zelvano::notesOf(state, index);
+        const std::string text = zelvano::noteText(slots);
+        const std::string expected = expectedNoteText(slots);
+        if (text != expected)
+            fail("note text", "'" + text + "' instead of '" + expected + "'");
+        shownChars += text.size();
+    }
+    shownSink = shownChars + grayCells;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fs::path input = scratch().dir() / "input.sdo";
+    const fs::path output = scratch().dir() / "saved.sdo";
+    writeFile(input, data, size);
+
+    if (size < zelvano::GameFileSize) {
+        try {
+            zelvano::loadGame(input);
+        } catch (const zelvano::Error&) {
+            return 0;
+        } catch (const std::exception& e) {
+            fail("a short file failed with a foreign error", e.what());
+        } catch (...) {
+            fail("a short file failed with something not an exception");
+        }
+        fail("a short file loaded", std::to_string(size) + " bytes");
+    }
+
+    zelvano::SavedGame game;
+    try {
+        game = zelvano::loadGame(input);
+    } catch (const std::exception& e) {
+        fail("a full-sized file was refused", e.what());
+    }
+    show(game);
+
+    try {
+        zelvano::saveGame(output, game.board, game.notes);
+    } catch (const std::exception& e) {
+        fail("saving the loaded game failed", e.what());
+    }
+    const std::vector<std::uint8_t> saved = readFile(output);
+    if (saved.size() != zelvano::GameFileSize)
+        fail("saved file has the wrong size", std::to_string(saved.size()));
+    if (!std::equal(saved.begin(), saved.end(), data)) {
+        const auto where = std::mismatch(saved.begin(), saved.end(), data).first - saved.begin();
+        fail("saved file differs from the loaded one at offset", std::to_string(where));
+    }
+    return 0;
+}
