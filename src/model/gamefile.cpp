@@ -64,6 +64,7 @@ public:
 
     // Flushes to the disk itself and closes; false with errno set when any of it failed.
     bool commit() {
+        // The first failure names the cause; errno left over from earlier calls must not.
         bool ok = std::fflush(handle_) == 0;
 #ifdef _WIN32
         ok = ok && _commit(_fileno(handle_)) == 0;
@@ -71,23 +72,25 @@ public:
         ok = ok && fsync(fileno(handle_)) == 0;
 #endif
         const int error = errno;
-        ok = std::fclose(handle_) == 0 && ok;
+        const bool closed = std::fclose(handle_) == 0;
         handle_ = nullptr;
-        if (!ok && error != 0)
+        if (!ok)
             errno = error;
-        return ok;
+        return ok && closed;
     }
 
 private:
     std::FILE* handle_;
 };
 
+// A short name of its own in the target's folder: the rename must not cross file systems, and
+// a name built on the target's would be too long for the system whenever the target's own name
+// is near the limit.
 fs::path temporaryBeside(const fs::path& target, int attempt) {
     static std::atomic<unsigned> counter{0};
-    fs::path temp = target;
-    temp += ".~" + std::to_string(ZELVANO_PID) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(attempt);
-    return temp;
+    return target.parent_path() / (".zelvano-" + std::to_string(ZELVANO_PID) + "-" +
+                                   std::to_string(counter++) + "-" + std::to_string(attempt) +
+                                   ".tmp");
 }
 
 // Creates a fresh file next to the target; "x" refuses to reuse anything already there.
@@ -134,8 +137,11 @@ void saveGame(const fs::path& path, const Board& board, const Notes& notes) {
 
     const GameBytes bytes = encodeGame(board, notes);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    if (!written || !file.commit()) {
-        const int error = errno;
+    const int writeError = errno;
+    // Closed before the temporary goes: some systems refuse to remove a file still open.
+    const bool committed = file.commit();
+    if (!written || !committed) {
+        const int error = written ? errno : writeError;
         fs::remove(temp, ignored);
         throw fileError("write", path, error);
     }
