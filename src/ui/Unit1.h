@@ -1,9 +1,101 @@
+// The main window: the board of 81 cells, the menus and popups, and the strip along the bottom.
+// It maps the player's clicks onto the game model and shows what the model holds.
 #pragma once
 
+#include "board.h"
+#include "desktop.h"
+#include "random.h"
+
+#include <QColor>
 #include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class Banner;
+class CellPanel;
+class NoteLabel;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
+    static inline const QColor Black{0, 0, 0};
+    static inline const QColor Gray{128, 128, 128};
+    static inline const QColor Red{255, 0, 0};
+
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    const zelvano::BoardState& state() const { return state_; }
+    // Tests swap in scripted dialogs and chance.
+    void setDesktop(std::unique_ptr<Desktop> desktop);
+    void setRandomSource(std::unique_ptr<zelvano::RandomSource> random);
+
+    // What a cell shows.
+    void ClearBoard();
+    void SetCellColor(int index, const QColor& color);
+    void ShowCellValue(int tag, int digit, const QColor& color);
+    void ShowCellNotes(int tag, const zelvano::CellNotes& notes);
+    bool ValidateBoard();
+
+    // Handlers of the menus, the popups, the cells and the donation button.
+    void FormCreate();
+    void New1Click();
+    void Save1Click();
+    void Load1Click();
+    void Input1Click();
+    void Check1Click();
+    void Redraw1Click();
+    void est11Click();
+    void est21Click();
+    void Level21Click();
+    void Level31Click();
+    void UserDefine1Click();
+    void About2Click();
+    void Image1Click();
+    void P01MouseUp(CellPanel* sender, Qt::MouseButton button, QPoint position);
+    void empty1Click(QAction* sender);
+    void N12Click(QAction* sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildBoard(QWidget* client);
+    void buildStrip(QWidget* client);
+    void buildMenus();
+    QMenu* buildPopup(const QString& name, const QString& title, const QString& clearCaption,
+                      const QString& clearName, const QString& digitSuffix,
+                      void (TForm1::*handler)(QAction*));
+    void placeStrip();
+
+    // Every handler runs through here: an error is shown in a box and goes no further.
+    template <typename Handler> void guarded(Handler&& handler);
+    void connectItem(QAction* item, void (TForm1::*handler)());
+
+    void setCellText(int tag, const QString& text);
+    void describeCell(int tag);
+    void showLoadedGame();
+    void chooseLevel(QAction* item, int hints);
+    void showLevelMark();
+
+    zelvano::BoardState state_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<zelvano::RandomSource> random_;
+
+    std::array<CellPanel*, zelvano::CellCount> panels_{};
+    QFrame* strip_ = nullptr;
+    QFrame* donationFrame_ = nullptr;
+    QMenu* popAnswer_ = nullptr;
+    QMenu* popNote_ = nullptr;
+    QAction* input_ = nullptr;
+    std::array<QAction*, 5> levelItems_{};
+    QAction* levelMark_ = nullptr;
+    Banner* banner_ = nullptr;
+    bool shownOnce_ = false;
 };

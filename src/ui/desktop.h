@@ -1,0 +1,46 @@
+// Everything that waits on the player or leaves the program: modal boxes, file dialogs, the
+// input box, and handing an address to the desktop. Tests put a scripted stand-in here.
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QUrl;
+class QWidget;
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // A full path, or an empty string when the player cancels.
+    virtual QString saveFileName(QWidget* parent) = 0;
+    virtual QString openFileName(QWidget* parent) = 0;
+    // The edited text after OK; `defaultText` after Cancel or closing the box.
+    virtual QString askText(QWidget* parent, const QString& caption, const QString& prompt,
+                            const QString& defaultText) = 0;
+    virtual void showMessage(const QString& text) = 0;
+    // Shows the text as given; see withClosingStop.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+    virtual void runModal(QDialog& dialog) = 0;
+    virtual void openUrl(const QUrl& url) = 0;
+};
+
+// The real thing: Qt's dialogs and message boxes, and the desktop's default handlers.
+class QtDesktop final : public Desktop {
+public:
+    QString saveFileName(QWidget* parent) override;
+    QString openFileName(QWidget* parent) override;
+    QString askText(QWidget* parent, const QString& caption, const QString& prompt,
+                    const QString& defaultText) override;
+    void showMessage(const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+    void runModal(QDialog& dialog) override;
+    void openUrl(const QUrl& url) override;
+};
+
+// The title of every box the program shows.
+inline const QString ApplicationTitle = QStringLiteral("Zelvano");
+
+// An error's text as its box shows it: with a closing full stop, unless it is empty or already
+// ends in a full stop or anything that sorts before one (a blank, a bracket, ...).
+QString withClosingStop(const QString& message);

@@ -1,0 +1,114 @@
+// What the cells show: new puzzles, red marks of a check, and Redraw.
+#include "windowfixture.h"
+
+#include "check.h"
+
+using namespace zelvano;
+
+namespace {
+
+const char* const Solved =
+    "761934825354628197928157634219546378483279516576381942195762483832495761647813259";
+
+// The solved grid as givens, with some cells changed.
+std::string solvedWith(std::initializer_list<std::pair<int, char>> changes) {
+    std::string cells = Solved;
+    for (const auto& [index, c] : changes)
+        cells[index] = c;
+    return cells;
+}
+
+} // namespace
+
+TEST_F(WindowTest, NewShowsTheLevelsGivensInBlackAndNeverTheTopLeftCell) {
+    const struct {
+        const char* level;
+        int givens;
+    } levels[] = {{"est11", 74}, {"est21", 45}, {"Level21", 35}, {"Level31", 29}};
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.level);
+        trigger(level.level);
+        trigger("New1");
+        EXPECT_EQ(shownDigits(), level.givens);
+        EXPECT_TRUE(panel(1)->text().isEmpty());
+        for (int tag = 1; tag <= CellCount; ++tag) {
+            const Byte cell = form.state().board[tagToIndex(tag)];
+            EXPECT_EQ(panel(tag)->digitColor(), TForm1::Black);
+            EXPECT_EQ(panel(tag)->text(), isGiven(cell) ? QString::number(digitOf(cell)) : "");
+        }
+        EXPECT_TRUE(findRepeats(form.state().board).ok());
+    }
+}
+
+TEST_F(WindowTest, CheckMarksEveryMemberOfARepeatAndNothingElse) {
+    const struct {
+        const char* what;
+        std::string cells;
+        std::vector<int> red;
+    } cases[] = {
+        {"row pair in different boxes", "..5....5." + std::string(72, '.'), {3, 8}},
+        {"box pair in other rows and columns", "4........" ".........""..4......" + std::string(54, '.'),
+         {1, 21}},
+        {"three in a row", "7...7...7" + std::string(72, '.'), {1, 5, 9}},
+        {"answer against a hidden digit", "e...E...." + std::string(72, '.'), {1, 5}},
+        // An 8 in the top-left corner now meets the 8s of row 0, column 0 and box 0.
+        {"repeat on a full board", solvedWith({{0, '8'}}), {1, 7, 21, 64}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadGame(boardFrom(c.cells));
+        trigger("Check1");
+        EXPECT_EQ(tagsColoured(TForm1::Red), c.red);
+        EXPECT_TRUE(desktop->messages.isEmpty());
+    }
+}
+
+TEST_F(WindowTest, ASolvedBoardEarnsPraiseAndKeepsItsColours) {
+    std::string cells = Solved;
+    for (int index = 0; index < CellCount; index += 2)
+        cells[index] = static_cast<char>('A' + (cells[index] - '1')); // half of it answered
+    loadGame(boardFrom(cells));
+    trigger("Check1");
+    EXPECT_EQ(desktop->messages, QStringList{"Good Job!"});
+    EXPECT_EQ(tagsColoured(TForm1::Red).size(), 0u);
+    EXPECT_EQ(tagsColoured(TForm1::Gray).size(), 41u);
+    trigger("Check1");
+    EXPECT_EQ(desktop->messages.size(), 2);
+}
+
+TEST_F(WindowTest, NothingHappensOnAnEmptyOrUnfinishedBoard) {
+    trigger("Check1");
+    EXPECT_TRUE(tagsColoured(TForm1::Red).empty());
+    trigger("New1");
+    trigger("Check1");
+    EXPECT_TRUE(tagsColoured(TForm1::Red).empty());
+    EXPECT_TRUE(desktop->messages.isEmpty());
+}
+
+TEST_F(WindowTest, RedrawTakesRedOffGivensAndAnswersOnly) {
+    // A given 5 and an answer 5 in row 0, a hidden 3 against an answer 3 in column 8.
+    loadGame(boardFrom("5...E...c" "........C" + std::string(63, '.')));
+    trigger("Check1");
+    EXPECT_EQ(tagsColoured(TForm1::Red), (std::vector<int>{1, 5, 9, 18}));
+    trigger("Redraw1");
+    EXPECT_EQ(panel(1)->digitColor(), TForm1::Black);
+    EXPECT_EQ(panel(5)->digitColor(), TForm1::Gray);
+    EXPECT_EQ(panel(18)->digitColor(), TForm1::Gray);
+    EXPECT_EQ(panel(9)->digitColor(), TForm1::Red); // hidden, so nobody sees it
+    EXPECT_TRUE(panel(9)->text().isEmpty());
+    trigger("New1");
+    EXPECT_TRUE(tagsColoured(TForm1::Red).empty());
+}
+
+TEST_F(WindowTest, CellsDescribeThemselvesForScreenReaders) {
+    loadGame(boardFrom("7B" + std::string(79, '.')));
+    EXPECT_EQ(panel(1)->accessibleName(), QStringLiteral("Row 1, column 1"));
+    EXPECT_EQ(panel(81)->accessibleName(), QStringLiteral("Row 9, column 9"));
+    EXPECT_EQ(panel(1)->accessibleDescription(), QStringLiteral("Given 7"));
+    EXPECT_EQ(panel(2)->accessibleDescription(), QStringLiteral("Answer 2"));
+    note(3, "N52");
+    note(3, "N32");
+    EXPECT_EQ(panel(3)->accessibleDescription(), QStringLiteral("Empty, notes 3 5"));
+    answer(3, "N91");
+    EXPECT_EQ(panel(3)->accessibleDescription(), QStringLiteral("Answer 9"));
+}

@@ -1,0 +1,104 @@
+// Where everything sits and what the window looks like before the first game.
+#include "windowfixture.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace zelvano;
+
+TEST_F(WindowTest, CellsSitInBoxesWithGapsBetweenThem) {
+    const struct {
+        int tag;
+        QPoint position;
+    } corners[] = {{1, {0, 0}},     {4, {185, 0}},   {9, {490, 0}},    {28, {0, 185}},
+                   {40, {185, 245}}, {73, {0, 490}}, {81, {490, 490}}, {41, {245, 245}}};
+    for (const auto& corner : corners) {
+        SCOPED_TRACE(corner.tag);
+        EXPECT_EQ(panel(corner.tag)->geometry(), QRect(corner.position, QSize(60, 60)));
+        EXPECT_EQ(panel(corner.tag)->tag(), corner.tag);
+    }
+    EXPECT_EQ(noteLabel(41)->parentWidget(), panel(41));
+    EXPECT_EQ(noteLabel(41)->pos(), QPoint(4, 3));
+}
+
+TEST_F(WindowTest, ClientAreaHoldsTheBoardAndTheStripBelowIt) {
+    const QWidget* client = form.centralWidget();
+    EXPECT_EQ(client->size(), QSize(551, 670));
+    auto* strip = form.findChild<QFrame*>(QStringLiteral("Panel1"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry(), QRect(0, 552, 551, 118));
+    auto* donation = form.findChild<QFrame*>(QStringLiteral("Panel2"));
+    ASSERT_NE(donation, nullptr);
+    EXPECT_EQ(donation->parentWidget(), strip);
+    EXPECT_EQ(donation->geometry(), QRect(488, 86, 64, 33));
+    auto* picture = form.findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), QRect(1, 1, 62, 31));
+}
+
+TEST_F(WindowTest, WideningTheWindowStretchesOnlyTheStrip) {
+    form.resize(form.width() + 200, form.height() + 40);
+    QCoreApplication::processEvents();
+    const QWidget* client = form.centralWidget();
+    auto* strip = form.findChild<QFrame*>(QStringLiteral("Panel1"));
+    EXPECT_EQ(strip->geometry(), QRect(0, client->height() - 118, client->width(), 118));
+    EXPECT_EQ(strip->width(), 751);
+    EXPECT_EQ(form.findChild<QFrame*>(QStringLiteral("Panel2"))->pos(), QPoint(488, 86));
+    EXPECT_EQ(panel(81)->pos(), QPoint(490, 490));
+}
+
+TEST_F(WindowTest, StartsEmptyAtLevelOneInPlayMode) {
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Zelvano"));
+    EXPECT_EQ(form.state().hintCount, 45);
+    EXPECT_EQ(form.state().inputMode, 0);
+    EXPECT_EQ(form.state().currentCell, 0);
+    EXPECT_EQ(shownDigits(), 0);
+    for (int tag = 1; tag <= CellCount; ++tag)
+        EXPECT_TRUE(noteLabel(tag)->text().isEmpty());
+    EXPECT_TRUE(item("est21")->isChecked());
+    for (const char* other : {"est11", "Level21", "Level31", "UserDefine1", "Input1"})
+        EXPECT_FALSE(item(other)->isChecked()) << other;
+}
+
+TEST_F(WindowTest, MenusReadAsDesigned) {
+    const QStringList expected = {
+        "File: New | Save as... | Load | Input",
+        "Tools: Check | Redraw",
+        "Level: Partice | Level 1 | Level 2 | Level 3 | User Define",
+        "About: Help | About",
+    };
+    QStringList menus;
+    for (QAction* menuItem : form.menuBar()->actions()) {
+        QStringList captions;
+        for (QAction* entry : menuItem->menu()->actions()) {
+            captions << entry->text();
+            EXPECT_TRUE(entry->shortcut().isEmpty()) << entry->text().toStdString();
+        }
+        menus << menuItem->text() + ": " + captions.join(" | ");
+    }
+    EXPECT_EQ(menus, expected);
+
+    const QStringList answerItems = {"Answer", "", "empty", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    const QStringList noteItems = {"Note", "", "Clear", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    auto captionsOf = [](QMenu* menu) {
+        QStringList captions;
+        for (QAction* entry : menu->actions())
+            captions << entry->text();
+        return captions;
+    };
+    EXPECT_EQ(captionsOf(popup("popAnswer")), answerItems);
+    EXPECT_EQ(captionsOf(popup("popNote")), noteItems);
+    EXPECT_FALSE(item("Answer1")->isEnabled());
+    EXPECT_FALSE(item("Note1")->isEnabled());
+    EXPECT_EQ(item("N91")->property("Tag").toInt(), 9);
+    EXPECT_EQ(item("clearall1")->property("Tag").toInt(), 0);
+}
+
+TEST_F(WindowTest, HelpDoesNothing) {
+    trigger("Help1");
+    EXPECT_TRUE(desktop->messages.isEmpty());
+    EXPECT_TRUE(desktop->errors.isEmpty());
+    EXPECT_EQ(desktop->modalRuns, 0);
+}
