@@ -8,6 +8,8 @@ namespace {
 constexpr QPoint NoteLabelOffset(4, 3);
 constexpr int EmptyNoteWidth = 3;
 constexpr QColor PanelBackground(255, 255, 255);
+// The classic button-shadow gray: many platform palettes are too pale to read notes this small.
+constexpr QColor NoteShadow(128, 128, 128);
 
 QString twoDigitName(char prefix, int tag) {
     return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(tag, 2, 10, QLatin1Char('0'));
@@ -76,7 +78,7 @@ void NoteLabel::paintEvent(QPaintEvent*) {
     const QRect textRect = rect().adjusted(0, 0, -1, -1);
     painter.setPen(palette().color(QPalette::Light));
     painter.drawText(textRect.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text_);
-    painter.setPen(palette().color(QPalette::Dark));
+    painter.setPen(NoteShadow);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text_);
 }
 
