@@ -1,0 +1,151 @@
+#include "aboutdlg.h"
+
+#include "weblinks.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <qdrawutil.h>
+
+#include <utility>
+
+namespace {
+
+constexpr QSize clientSize(241, 209);
+constexpr QRect pictureRect(48, 16, 128, 128);
+constexpr QPoint productNameAt(52, 12);
+constexpr QPoint versionAt(66, 144);
+constexpr QPoint copyrightAt(8, 184);
+constexpr QPoint webSiteAt(80, 184);
+constexpr QPoint mailAt(80, 160);
+constexpr int boxFontPixels = 11;
+constexpr int textPixels = 16;
+constexpr int productNamePixels = 24;
+constexpr int bevelWidth = 1;
+constexpr QColor linkColour(0, 0, 255);
+constexpr char programPicture[] = ":/pictures/program.jpg";
+constexpr char sansSerif[] = "MS Sans Serif";
+constexpr char heavyFace[] = "Arial Black";
+// Where the designed faces are missing, a face with Arial's metrics keeps the texts in their
+// places; the fontconfig default would be wide enough to run "Copyright:" into the link.
+constexpr char metricFallback[] = "Liberation Sans";
+
+QFont pixelFont(const char* family, int pixelSize) {
+    QFont font;
+    font.setFamilies({QString::fromLatin1(family), QString::fromLatin1(metricFallback)});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// A panel whose edge is a sunken bevel with a raised one inside it, the box's classic frame.
+class BevelPanel : public QFrame {
+public:
+    explicit BevelPanel(QWidget* parent) : QFrame(parent) {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setLineWidth(2 * bevelWidth);
+        setBackgroundRole(QPalette::Button);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect outer = rect();
+        const QRect inner = outer.adjusted(bevelWidth, bevelWidth, -bevelWidth, -bevelWidth);
+        qDrawShadePanel(&painter, outer, palette(), true, bevelWidth);
+        qDrawShadePanel(&painter, inner, palette(), false, bevelWidth);
+    }
+};
+
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      openUrl_(std::move(openUrl)) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About"));
+    setFont(pixelFont(sansSerif, boxFontPixels));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setFixedSize(clientSize);
+
+    auto* panel = new BevelPanel(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setGeometry(QRect(QPoint(0, 0), clientSize));
+
+    auto* picture = new QLabel(panel);
+    picture->setObjectName(QStringLiteral("ProgramIcon"));
+    picture->setGeometry(pictureRect);
+    picture->setScaledContents(true);
+    picture->setPixmap(QPixmap(QString::fromLatin1(programPicture)));
+
+    // Made after the picture so that it is drawn over it.
+    QLabel* name = addLabel(panel, "ProductName", QStringLiteral("Zelvano"), productNameAt, productNamePixels);
+    QFont heavy = pixelFont(heavyFace, productNamePixels);
+    heavy.setBold(true);
+    name->setFont(heavy);
+    name->adjustSize();
+
+    addLabel(panel, "Version", QStringLiteral("Version ") + zelvano::web::versionText(), versionAt, textPixels);
+    addLabel(panel, "Copyright", QStringLiteral("Copyright:"), copyrightAt, textPixels);
+    label1_ = addLabel(panel, "Label1", zelvano::web::webSiteText(), webSiteAt, textPixels);
+    label2_ = addLabel(panel, "Label2", zelvano::web::mailAddress(), mailAt, textPixels);
+    for (QLabel* link : {label1_, label2_}) {
+        QFont font = link->font();
+        font.setUnderline(true);
+        link->setFont(font);
+        QPalette palette = link->palette();
+        palette.setColor(QPalette::WindowText, linkColour);
+        link->setPalette(palette);
+        link->adjustSize();
+        link->installEventFilter(this);
+    }
+    label1_->setCursor(Qt::PointingHandCursor);
+
+    placeOnScreen();
+}
+
+void TAboutBox::execute(QWidget* owner, UrlOpener openUrl) {
+    TAboutBox box(owner, std::move(openUrl));
+    box.exec();
+}
+
+QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& text, QPoint at, int pixelSize) {
+    auto* label = new QLabel(text, panel);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(pixelFont(sansSerif, pixelSize));
+    // On the button-face panel a label would otherwise take the button-text colour.
+    label->setForegroundRole(QPalette::WindowText);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+void TAboutBox::placeOnScreen() {
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->geometry()).topLeft());
+}
+
+void TAboutBox::Label1Click() { openUrl_(zelvano::web::webSite()); }
+
+void TAboutBox::Label2Click() { openUrl_(zelvano::web::mailTo()); }
+
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && (watched == label1_ || watched == label2_)) {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        auto* label = static_cast<QLabel*>(watched);
+        // A click is a left press and release over the same label, as buttons behave.
+        if (release->button() == Qt::LeftButton && label->rect().contains(release->position().toPoint())) {
+            if (label == label1_) Label1Click();
+            else Label2Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

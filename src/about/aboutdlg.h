@@ -1,0 +1,37 @@
+// The About box: the program's picture, name and version, and links to the maker.
+#pragma once
+
+#include <QDialog>
+#include <QUrl>
+
+#include <functional>
+
+class QLabel;
+
+// Hands an address to the user's browser or mail program.
+using UrlOpener = std::function<void(const QUrl&)>;
+
+// Made anew for each showing and shown modally; the caller destroys it when exec() returns,
+// e.g. by keeping it on the stack (see execute()).
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    TAboutBox(QWidget* owner, UrlOpener openUrl);
+
+    // Shows a fresh box modally and destroys it once the player has closed it.
+    static void execute(QWidget* owner, UrlOpener openUrl);
+
+    void Label1Click();  // opens the web site
+    void Label2Click();  // starts a mail to the maker
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeOnScreen();
+    QLabel* addLabel(QWidget* panel, const char* name, const QString& text, QPoint at, int pixelSize);
+
+    UrlOpener openUrl_;
+    QLabel* label1_ = nullptr;
+    QLabel* label2_ = nullptr;
+};

@@ -1,0 +1,268 @@
+#include "aboutdlg.h"
+#include "weblinks.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const QColor linkBlue(0, 0, 255);
+
+struct AboutBoxTest : testing::Test {
+    std::vector<QUrl> opened;
+    TAboutBox box{nullptr, [this](const QUrl& url) { opened.push_back(url); }};
+
+    template <typename T = QWidget>
+    T* control(const char* name) {
+        return box.findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(AboutBoxTest, IsAFixedDialogCaptionedAboutWithAClientAreaOf241By209) {
+    EXPECT_EQ(box.windowTitle(), "About");
+    EXPECT_EQ(box.size(), QSize(241, 209));
+    EXPECT_EQ(box.minimumSize(), QSize(241, 209));
+    EXPECT_EQ(box.maximumSize(), QSize(241, 209));
+    const Qt::WindowFlags flags = box.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+    EXPECT_TRUE(box.findChildren<QAbstractButton*>().isEmpty()) << "the box has no button";
+}
+
+TEST_F(AboutBoxTest, UsesButtonFaceAndSmallSansSerifByDefault) {
+    EXPECT_EQ(box.backgroundRole(), QPalette::Button);
+    EXPECT_TRUE(box.autoFillBackground());
+    EXPECT_EQ(box.font().family(), "MS Sans Serif");
+    EXPECT_EQ(box.font().pixelSize(), 11);
+}
+
+TEST_F(AboutBoxTest, IsCentredOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint offset = box.frameGeometry().center() - screen.center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+}
+
+TEST_F(AboutBoxTest, Panel1CoversTheClientAreaWithASunkenThenRaisedBevel) {
+    auto* panel = control<QFrame>("Panel1");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, 241, 209));
+    EXPECT_EQ(panel->frameWidth(), 2);
+
+    const QImage image = box.grab().toImage();
+    const QPalette& palette = panel->palette();
+    const QRgb shadow = palette.color(QPalette::Dark).rgb();
+    const QRgb light = palette.color(QPalette::Light).rgb();
+    ASSERT_NE(shadow, light);
+    EXPECT_EQ(image.pixel(0, 100), shadow) << "outer left edge sunken";
+    EXPECT_EQ(image.pixel(240, 100), light) << "outer right edge sunken";
+    EXPECT_EQ(image.pixel(1, 100), light) << "inner left edge raised";
+    EXPECT_EQ(image.pixel(239, 100), shadow) << "inner right edge raised";
+    EXPECT_EQ(image.pixel(120, 1), light) << "inner top edge raised";
+    EXPECT_EQ(image.pixel(120, 207), shadow) << "inner bottom edge raised";
+}
+
+TEST_F(AboutBoxTest, ProgramIconShowsTheProgramPictureStretchedUnderTheProductName) {
+    auto* icon = control<QLabel>("ProgramIcon");
+    auto* name = control<QLabel>("ProductName");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(icon->geometry(), QRect(48, 16, 128, 128));
+    EXPECT_TRUE(icon->hasScaledContents());
+    EXPECT_EQ(icon->pixmap().size(), QSize(128, 128));
+    EXPECT_EQ(icon->parentWidget()->objectName(), "Panel1");
+
+    const QObjectList order = icon->parentWidget()->children();
+    EXPECT_LT(order.indexOf(icon), order.indexOf(name)) << "the name is drawn over the picture";
+    EXPECT_FALSE(name->autoFillBackground()) << "the name is transparent";
+    EXPECT_TRUE(name->geometry().intersects(icon->geometry()));
+}
+
+struct LabelCase {
+    const char* name;
+    QPoint at;
+    QString text;
+    const char* family;
+    int pixelSize;
+    bool bold;
+    bool link;
+};
+
+std::vector<LabelCase> labelCases() {
+    return {
+        {"ProductName", {52, 12}, "Zelvano", "Arial Black", 24, true, false},
+        {"Version", {66, 144}, "Version 0.1.0.2", "MS Sans Serif", 16, false, false},
+        {"Copyright", {8, 184}, "Copyright:", "MS Sans Serif", 16, false, false},
+        {"Label1", {80, 184}, "http://" EXPECTED_WEB_HOST, "MS Sans Serif", 16, false, true},
+        {"Label2", {80, 160}, EXPECTED_MAIL_ADDRESS, "MS Sans Serif", 16, false, true},
+    };
+}
+
+TEST_F(AboutBoxTest, LabelsSitWhereDesignedAndShowTheirTextsInTheirFonts) {
+    for (const LabelCase& expected : labelCases()) {
+        SCOPED_TRACE(expected.name);
+        auto* label = control<QLabel>(expected.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->parentWidget()->objectName(), "Panel1");
+        EXPECT_EQ(label->pos(), expected.at);
+        EXPECT_EQ(label->text(), expected.text);
+        EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
+        EXPECT_EQ(label->font().family(), expected.family);
+        EXPECT_EQ(label->font().pixelSize(), expected.pixelSize);
+        EXPECT_EQ(label->font().bold(), expected.bold);
+        EXPECT_EQ(label->font().underline(), expected.link);
+        EXPECT_EQ(label->foregroundRole(), QPalette::WindowText);
+        const QColor colour = label->palette().color(QPalette::WindowText);
+        if (expected.link) EXPECT_EQ(colour, linkBlue);
+        else EXPECT_EQ(colour, box.palette().color(QPalette::WindowText)) << "window-text colour";
+    }
+}
+
+int bluePixels(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) == linkBlue) ++count;
+    return count;
+}
+
+TEST_F(AboutBoxTest, TheLinksAreDrawnInBlueAndTheOtherTextsAreNot) {
+    for (const LabelCase& label : labelCases()) {
+        SCOPED_TRACE(label.name);
+        if (label.link) EXPECT_GT(bluePixels(control(label.name)), 20);
+        else EXPECT_EQ(bluePixels(control(label.name)), 0);
+    }
+}
+
+TEST_F(AboutBoxTest, TheTextsStayInsideTheBoxAndClearOfEachOther) {
+    const QRect inside = control("Panel1")->contentsRect();
+    for (const LabelCase& label : labelCases()) {
+        if (label.link) continue;  // their length is the configured addresses' affair
+        SCOPED_TRACE(label.name);
+        auto* widget = control<QLabel>(label.name);
+        const QRect ink = widget->fontMetrics().boundingRect(widget->text()).translated(widget->pos());
+        EXPECT_TRUE(inside.adjusted(0, 0, 1, 1).contains(ink.translated(0, widget->fontMetrics().ascent())))
+            << "ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    }
+    const QRect copyright = control("Copyright")->geometry();
+    const QRect webSite = control("Label1")->geometry();
+    EXPECT_LE(copyright.left() + control<QLabel>("Copyright")->fontMetrics().boundingRect("Copyright:").right(),
+              webSite.left() + 1);
+}
+
+TEST_F(AboutBoxTest, OnlyTheWebSiteLinkShowsAHandPointer) {
+    EXPECT_EQ(control("Label1")->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(control("Label2")->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(control("Copyright")->cursor().shape(), Qt::ArrowCursor);
+}
+
+struct ClickCase {
+    const char* control;
+    QByteArray opens;  // empty: the click does nothing
+};
+
+TEST_F(AboutBoxTest, AClickOnALinkHandsItsExactAddressToTheOpenerAndTheBoxStaysOpen) {
+    const std::vector<ClickCase> cases{
+        {"Label1", "https://" EXPECTED_WEB_HOST},
+        {"Label2", "mailto:" EXPECTED_MAIL_ADDRESS},
+        {"Copyright", ""},
+        {"ProgramIcon", ""},
+        {"ProductName", ""},
+        {"Version", ""},
+        {"Panel1", ""},
+    };
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    for (const ClickCase& click : cases) {
+        SCOPED_TRACE(click.control);
+        opened.clear();
+        QWidget* target = control(click.control);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, 3));
+        if (click.opens.isEmpty()) {
+            EXPECT_TRUE(opened.empty());
+        } else {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened.front().toEncoded(), click.opens);
+        }
+        EXPECT_TRUE(box.isVisible());
+    }
+}
+
+TEST_F(AboutBoxTest, OtherButtonsAndReleasesOutsideTheLinkOpenNothing) {
+    QWidget* label1 = control("Label1");
+    QTest::mouseClick(label1, Qt::RightButton, {}, QPoint(3, 3));
+    QTest::mouseClick(control("Label2"), Qt::MiddleButton, {}, QPoint(3, 3));
+    QTest::mousePress(label1, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(label1, Qt::LeftButton, {}, QPoint(label1->width() + 5, 3));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AboutBoxTest, TheHandlersOpenTheAddressesOfTheWebLinks) {
+    box.Label1Click();
+    box.Label2Click();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], zelvano::web::webSite());
+    EXPECT_EQ(opened[1], zelvano::web::mailTo());
+}
+
+TEST(AboutBoxLifetime, EachShowingIsAFreshModalBoxDestroyedWhenClosed) {
+    QWidget owner;
+    owner.show();
+    std::vector<QPointer<QDialog>> seen;
+    for (int showing = 0; showing < 2; ++showing) {
+        QTimer::singleShot(0, &owner, [&] {
+            auto* box = owner.findChild<TAboutBox*>();
+            seen.emplace_back(box);
+            if (box) box->close();
+        });
+        TAboutBox::execute(&owner, [](const QUrl&) {});
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& box : seen) {
+        EXPECT_TRUE(box.isNull()) << "destroyed once closed";
+    }
+    EXPECT_TRUE(owner.findChildren<TAboutBox*>().isEmpty());
+}
+
+TEST(AboutBoxLifetime, WhileShownItIsModalAndOwnedByTheMainWindow) {
+    QWidget owner;
+    owner.show();
+    QWidget* modal = nullptr;
+    bool visible = false;
+    QTimer::singleShot(0, &owner, [&] {
+        auto* box = owner.findChild<TAboutBox*>();
+        if (!box) return;
+        modal = QApplication::activeModalWidget();
+        visible = box->isVisible();
+        EXPECT_EQ(modal, box);
+        box->close();
+    });
+    TAboutBox::execute(&owner, [](const QUrl&) {});
+    EXPECT_NE(modal, nullptr) << "the box was the modal window while shown";
+    EXPECT_TRUE(visible);
+}
+
+TEST(AboutBoxLifetime, TwoBoxesAreDistinctObjectsWithTheirOwnControls) {
+    QWidget owner;
+    TAboutBox first(&owner, [](const QUrl&) {});
+    TAboutBox second(&owner, [](const QUrl&) {});
+    EXPECT_NE(&first, &second);
+    EXPECT_NE(first.findChild<QLabel*>("Label1"), second.findChild<QLabel*>("Label1"));
+    EXPECT_EQ(first.findChild<QLabel*>("Label1")->window(), &first);
+}
+
+}  // namespace
