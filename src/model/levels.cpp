@@ -11,7 +11,9 @@ namespace zelvano {
 namespace {
 
 Error notAnInteger(std::string_view text) {
-    return Error("'" + std::string(text) + "' is not a valid integer value");
+    std::string message = "'";
+    message.append(text).append("' is not a valid integer value");
+    return Error(message);
 }
 
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
