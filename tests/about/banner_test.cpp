@@ -40,7 +40,8 @@ struct Strip {
 
 bool engineUnavailable(std::string& why) {
 #ifdef ZELVANO_SANITIZED
-    why = "the web engine's own processes and allocator do not run under AddressSanitizer";
+    why = "Qt WebEngine's own Chromium code (libQt6WebEngineCore) aborts under AddressSanitizer "
+          "with a new-delete-type-mismatch of its own; the banner's request logic is still tested";
     return true;
 #else
     (void)why;
@@ -82,7 +83,7 @@ TEST_F(BannerTest, AReachablePageIsShownInAViewInsideTheStripUnderTheDonationPan
     EXPECT_TRUE(strip.opened.empty());
 
     strip.panel1->setGeometry(0, 0, 800, 90);
-    QTRY_COMPARE_WITH_TIMEOUT(view->geometry(), strip.panel1->contentsRect(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->geometry() == strip.panel1->contentsRect(); }, 10000));
     EXPECT_EQ(view->geometry(), QRect(1, 1, 798, 88));
 }
 
@@ -98,11 +99,16 @@ TEST_F(BannerTest, ALinkClickedInTheBannerOpensInTheUsersBrowserNotInTheStrip) {
     ASSERT_NE(view, nullptr);
     QWidget* input = view->focusProxy() ? view->focusProxy() : view;
 
-    QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(!strip.opened.empty(), 30000);
-    EXPECT_EQ(strip.opened.front().toEncoded(), "https://maker.example/offer");
-    QTest::qWait(0);
+    // The renderer takes input only some time after the page has loaded, and nothing tells
+    // when: click again until the link is followed.
+    const bool followed = QTest::qWaitFor([&] {
+        QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+        return QTest::qWaitFor([&] { return !strip.opened.empty(); }, 500);
+    }, 60000);
+    ASSERT_TRUE(followed);
+    for (const QUrl& url : strip.opened) EXPECT_EQ(url.toEncoded(), "https://maker.example/offer");
     EXPECT_EQ(shown.size(), 1) << "the strip did not follow the link";
+    EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php")) << "the strip kept its page";
 }
 
 struct RefusedCase {
