@@ -15,7 +15,6 @@ void quietHeadlessWarnings(QtMsgType type, const QMessageLogContext& context, co
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(quietHeadlessWarnings);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

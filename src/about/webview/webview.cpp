@@ -2,6 +2,8 @@
 // follow to the user's own browser.
 #include "webviewapi.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -10,7 +12,23 @@
 
 #include <utility>
 
+// Qt's own setter for the context that the engine shares its GL resources through. Qt only
+// makes that context up front when asked before the application starts, which would load a
+// GL driver into every game whether or not a banner ever shows; so the module makes it here.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
+
 namespace {
+
+void ensureSharedGlContext() {
+    if (QOpenGLContext::globalShareContext())
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 using zelvano::webview::ViewRequest;
 
@@ -66,6 +84,7 @@ private:
 }  // namespace
 
 extern "C" Q_DECL_EXPORT QWidget* zelvano_make_web_view(const ViewRequest& request) {
+    ensureSharedGlContext();
     return new BannerView(request);
 }
 
