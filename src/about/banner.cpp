@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
+#include <QHostInfo>
 #include <QLibrary>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -58,12 +59,25 @@ Banner::Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl)
 QWidget* Banner::view() const { return view_; }
 
 void Banner::load(const QUrl& page) {
+    // A newer request replaces this one; its end says nothing about the page any more.
+    if (lookup_ >= 0) QHostInfo::abortHostLookup(std::exchange(lookup_, -1));
     if (probe_) {
-        // A newer request replaces this one; its end says nothing about the page any more.
         probe_->disconnect(this);
         probe_->abort();
         probe_->deleteLater();
     }
+    // Looking the host up first keeps the network's TLS libraries out of the many games that
+    // run offline or with a banner host that does not exist.
+    lookup_ = QHostInfo::lookupHost(page.host(), this, [this, page](const QHostInfo& host) {
+        lookup_ = -1;
+        if (host.error() == QHostInfo::NoError)
+            requestPage(page);
+        else
+            emit probeFinished(false);
+    });
+}
+
+void Banner::requestPage(const QUrl& page) {
     if (!network_) network_ = new QNetworkAccessManager(this);
     QNetworkRequest request(page);
     request.setTransferTimeout(probeTimeoutMs);

@@ -30,6 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void requestPage(const QUrl& page);
     void onProbeFinished(QNetworkReply* reply, const QUrl& page);
     void showView(const QUrl& page);
     void fitView();
@@ -38,6 +39,7 @@ private:
     QPointer<QWidget> keepAbove_;
     UrlOpener openUrl_;
     QNetworkAccessManager* network_ = nullptr;
+    int lookup_ = -1;  // the host lookup under way, if any
     QPointer<QNetworkReply> probe_;
     QPointer<QWidget> view_;
 };
