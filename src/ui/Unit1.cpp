@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "aboutdlg.h"
+#include "banner.h"
 #include "cellpanel.h"
 #include "check.h"
 #include "gamefile.h"
@@ -7,6 +9,7 @@
 #include "levels.h"
 #include "play.h"
 #include "puzzle.h"
+#include "weblinks.h"
 
 #include <QAction>
 #include <QEvent>
@@ -147,6 +150,8 @@ void TForm1::buildStrip(QWidget* client) {
     picture->setToolTip(QStringLiteral("Donate"));
     picture->setAccessibleName(QStringLiteral("Donate"));
     picture->installEventFilter(this);
+
+    banner_ = new Banner(strip_, donationFrame_, [this](const QUrl& url) { desktop_->openUrl(url); });
 }
 
 void TForm1::connectItem(QAction* item, void (TForm1::*handler)()) {
@@ -253,6 +258,8 @@ void TForm1::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    // The banner may start a web engine; the board gets its first frame before any of that.
+    QTimer::singleShot(0, banner_, [this] { banner_->load(web::bannerPage()); });
 }
 
 template <typename Handler> void TForm1::guarded(Handler&& handler) {
@@ -462,6 +469,11 @@ void TForm1::showLoadedGame() {
 
 // ---- About and the web ---------------------------------------------------------------------
 
-void TForm1::About2Click() {}
+void TForm1::About2Click() {
+    TAboutBox box(this, [this](const QUrl& url) { desktop_->openUrl(url); });
+    desktop_->runModal(box);
+}
 
-void TForm1::Image1Click() {}
+void TForm1::Image1Click() {
+    desktop_->openUrl(web::donationPage());
+}
