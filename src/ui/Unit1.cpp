@@ -281,7 +281,7 @@ void TForm1::setCellText(int tag, const QString& text) {
 
 // Keeps the cell's spoken description in step with what it shows, for screen readers.
 void TForm1::describeCell(int tag) {
-    const CellPanel* panel = panels_[tagToIndex(tag)];
+    CellPanel* panel = panels_[tagToIndex(tag)];
     const Byte cell = state_.board[tagToIndex(tag)];
     QString description = QStringLiteral("Empty");
     if (!panel->text().isEmpty()) {
@@ -294,7 +294,7 @@ void TForm1::describeCell(int tag) {
     if (!notes.isEmpty())
         description += QStringLiteral(", notes ") + notes;
     if (panel->accessibleDescription() != description)
-        const_cast<CellPanel*>(panel)->setAccessibleDescription(description);
+        panel->setAccessibleDescription(description);
 }
 
 void TForm1::ClearBoard() {
