@@ -12,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <utility>
 
@@ -81,6 +83,11 @@ void Banner::requestPage(const QUrl& page) {
     if (!network_) network_ = new QNetworkAccessManager(this);
     QNetworkRequest request(page);
     request.setTransferTimeout(probeTimeoutMs);
+    if constexpr (sizeof(ZELVANO_BANNER_EXTRA_CA) > 1) {
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.addCaCertificates(QStringLiteral(ZELVANO_BANNER_EXTRA_CA));
+        request.setSslConfiguration(tls);
+    }
     QNetworkReply* reply = network_->get(request);
     probe_ = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, page] { onProbeFinished(reply, page); });
