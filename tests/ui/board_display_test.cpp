@@ -18,7 +18,42 @@ std::string solvedWith(std::initializer_list<std::pair<int, char>> changes) {
     return cells;
 }
 
+// Hands out the draws it was given, in order; reseeding changes nothing.
+class ScriptedRandom final : public RandomSource {
+public:
+    explicit ScriptedRandom(std::vector<int> draws) : draws_(std::move(draws)) {}
+    void reseed() override {}
+    int below(int bound) override {
+        EXPECT_FALSE(draws_.empty()) << "an unexpected draw";
+        const int draw = draws_.empty() ? 0 : draws_.front();
+        if (!draws_.empty())
+            draws_.erase(draws_.begin());
+        EXPECT_LT(draw, bound);
+        return draw;
+    }
+
+private:
+    std::vector<int> draws_;
+};
+
 } // namespace
+
+TEST_F(WindowTest, NewRevealsTheDrawnCellsOfTheDrawnGrid) {
+    // Bank grid 0, every band and stack left as it is, then cells 0 (skipped), 80, 1 and 80
+    // again (skipped) ... up to the 29 givens of Level 3.
+    std::vector<int> draws = {0, 0, 0, 0, 0, 0, 0, 0, 80, 1, 80};
+    for (int index = 2; index <= 28; ++index)
+        draws.push_back(index);
+    form.setRandomSource(std::make_unique<ScriptedRandom>(draws));
+    trigger("Level31");
+    trigger("New1");
+    for (int index = 0; index < CellCount; ++index) {
+        const bool given = index == 80 || (index >= 1 && index <= 28);
+        EXPECT_EQ(panel(indexToTag(index))->text(), given ? QString(QChar(Solved[index])) : "")
+            << "cell " << index;
+        EXPECT_EQ(digitOf(form.state().board[index]), Solved[index] - '0');
+    }
+}
 
 TEST_F(WindowTest, NewShowsTheLevelsGivensInBlackAndNeverTheTopLeftCell) {
     const struct {
