@@ -61,7 +61,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -85,13 +85,15 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     picture->setPixmap(QPixmap(QString::fromLatin1(programPicture)));
 
     // Made after the picture so that it is drawn over it.
-    QLabel* name = addLabel(panel, "ProductName", QStringLiteral("Zelvano"), productNameAt, productNamePixels);
+    QLabel* name =
+        addLabel(panel, "ProductName", QStringLiteral("Zelvano"), productNameAt, productNamePixels);
     QFont heavy = pixelFont(heavyFace, productNamePixels);
     heavy.setBold(true);
     name->setFont(heavy);
     name->adjustSize();
 
-    addLabel(panel, "Version", QStringLiteral("Version ") + zelvano::web::versionText(), versionAt, textPixels);
+    addLabel(panel, "Version", QStringLiteral("Version ") + zelvano::web::versionText(), versionAt,
+             textPixels);
     addLabel(panel, "Copyright", QStringLiteral("Copyright:"), copyrightAt, textPixels);
     label1_ = addLabel(panel, "Label1", zelvano::web::webSiteText(), webSiteAt, textPixels);
     label2_ = addLabel(panel, "Label2", zelvano::web::mailAddress(), mailAt, textPixels);
@@ -115,7 +117,8 @@ void TAboutBox::execute(QWidget* owner, UrlOpener openUrl) {
     box.exec();
 }
 
-QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& text, QPoint at, int pixelSize) {
+QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& text, QPoint at,
+                            int pixelSize) {
     auto* label = new QLabel(text, panel);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(pixelFont(sansSerif, pixelSize));
@@ -127,9 +130,12 @@ QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& tex
 }
 
 void TAboutBox::placeOnScreen() {
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->geometry()).topLeft());
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->geometry())
+             .topLeft());
 }
 
 void TAboutBox::Label1Click() { openUrl_(zelvano::web::webSite()); }
@@ -141,9 +147,12 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
         const auto* release = static_cast<QMouseEvent*>(event);
         auto* label = static_cast<QLabel*>(watched);
         // A click is a left press and release over the same label, as buttons behave.
-        if (release->button() == Qt::LeftButton && label->rect().contains(release->position().toPoint())) {
-            if (label == label1_) Label1Click();
-            else Label2Click();
+        if (release->button() == Qt::LeftButton &&
+            label->rect().contains(release->position().toPoint())) {
+            if (label == label1_)
+                Label1Click();
+            else
+                Label2Click();
             return true;
         }
     }

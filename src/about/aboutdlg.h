@@ -21,15 +21,16 @@ public:
     // Shows a fresh box modally and destroys it once the player has closed it.
     static void execute(QWidget* owner, UrlOpener openUrl);
 
-    void Label1Click();  // opens the web site
-    void Label2Click();  // starts a mail to the maker
+    void Label1Click(); // opens the web site
+    void Label2Click(); // starts a mail to the maker
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeOnScreen();
-    QLabel* addLabel(QWidget* panel, const char* name, const QString& text, QPoint at, int pixelSize);
+    QLabel* addLabel(QWidget* panel, const char* name, const QString& text, QPoint at,
+                     int pixelSize);
 
     UrlOpener openUrl_;
     QLabel* label1_ = nullptr;

@@ -51,7 +51,7 @@ zelvano::webview::MakeView findViewFactory() {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 Banner::Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl)
     : QObject(strip), strip_(strip), keepAbove_(keepAbove), openUrl_(std::move(openUrl)) {
@@ -62,7 +62,8 @@ QWidget* Banner::view() const { return view_; }
 
 void Banner::load(const QUrl& page) {
     // A newer request replaces this one; its end says nothing about the page any more.
-    if (lookup_ >= 0) QHostInfo::abortHostLookup(std::exchange(lookup_, -1));
+    if (lookup_ >= 0)
+        QHostInfo::abortHostLookup(std::exchange(lookup_, -1));
     if (probe_) {
         probe_->disconnect(this);
         probe_->abort();
@@ -80,7 +81,8 @@ void Banner::load(const QUrl& page) {
 }
 
 void Banner::requestPage(const QUrl& page) {
-    if (!network_) network_ = new QNetworkAccessManager(this);
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
     QNetworkRequest request(page);
     request.setTransferTimeout(probeTimeoutMs);
     if constexpr (sizeof(ZELVANO_BANNER_EXTRA_CA) > 1) {
@@ -90,16 +92,18 @@ void Banner::requestPage(const QUrl& page) {
     }
     QNetworkReply* reply = network_->get(request);
     probe_ = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, page] { onProbeFinished(reply, page); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, page] { onProbeFinished(reply, page); });
 }
 
 void Banner::onProbeFinished(QNetworkReply* reply, const QUrl& page) {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool available =
-        reply->error() == QNetworkReply::NoError && status >= firstSuccess && status < firstRedirect;
+    const bool available = reply->error() == QNetworkReply::NoError && status >= firstSuccess &&
+                           status < firstRedirect;
     emit probeFinished(available);
-    if (available) showView(page);
+    if (available)
+        showView(page);
 }
 
 void Banner::showView(const QUrl& page) {
@@ -108,26 +112,31 @@ void Banner::showView(const QUrl& page) {
         view_ = nullptr;
     }
     const auto make = findViewFactory();
-    if (!make) return;  // without its module the strip simply stays empty
+    if (!make)
+        return; // without its module the strip simply stays empty
     zelvano::webview::ViewRequest request;
     request.parent = strip_;
     request.page = page;
     request.openExternally = openUrl_;
     request.loadFinished = [self = QPointer<Banner>(this)](bool ok) {
-        if (self && ok) emit self->pageShown();
+        if (self && ok)
+            emit self->pageShown();
     };
     view_ = make(request);
     view_->setObjectName(QString::fromLatin1(viewName));
     fitView();
-    if (keepAbove_) view_->stackUnder(keepAbove_);
+    if (keepAbove_)
+        view_->stackUnder(keepAbove_);
     view_->show();
 }
 
 void Banner::fitView() {
-    if (view_) view_->setGeometry(strip_->contentsRect());
+    if (view_)
+        view_->setGeometry(strip_->contentsRect());
 }
 
 bool Banner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == strip_ && event->type() == QEvent::Resize) fitView();
+    if (watched == strip_ && event->type() == QEvent::Resize)
+        fitView();
     return QObject::eventFilter(watched, event);
 }

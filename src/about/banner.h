@@ -19,12 +19,12 @@ public:
     // keepAbove: `Panel2`, the donation button's panel, which must stay above the browser.
     Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl);
 
-    void load(const QUrl& page);  // the main window calls this once, after it is on screen
-    QWidget* view() const;        // the browser, or nullptr while none was made
+    void load(const QUrl& page); // the main window calls this once, after it is on screen
+    QWidget* view() const;       // the browser, or nullptr while none was made
 
 signals:
-    void pageShown();                        // the banner page finished loading in the view
-    void probeFinished(bool pageAvailable);  // the light request that load() sends has ended
+    void pageShown();                       // the banner page finished loading in the view
+    void probeFinished(bool pageAvailable); // the light request that load() sends has ended
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,7 +39,7 @@ private:
     QPointer<QWidget> keepAbove_;
     UrlOpener openUrl_;
     QNetworkAccessManager* network_ = nullptr;
-    int lookup_ = -1;  // the host lookup under way, if any
+    int lookup_ = -1; // the host lookup under way, if any
     QPointer<QNetworkReply> probe_;
     QPointer<QWidget> view_;
 };

@@ -13,13 +13,13 @@ constexpr QLatin1String secureScheme("https://");
 constexpr QLatin1String bannerPath("/dispbanner.php");
 constexpr QLatin1String donationPath("/cgi-bin/webscr");
 constexpr QLatin1String accountMarker("%1");
-constexpr QLatin1String donationQuery(
-    "cmd=_xclick&business=%1&item_name=donate&no_shipping=0&no_note=1&tax=0"
-    "&currency_code=USD&charset=UTF%2d8");
+constexpr QLatin1String
+    donationQuery("cmd=_xclick&business=%1&item_name=donate&no_shipping=0&no_note=1&tax=0"
+                  "&currency_code=USD&charset=UTF%2d8");
 
 QUrl fromText(const QString& text) { return QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode); }
 
-}  // namespace
+} // namespace
 
 QUrl bannerPage() { return fromText(secureScheme + webHost + bannerPath); }
 
@@ -49,4 +49,4 @@ QUrl donationPage() { return fromText(donationPageText()); }
 
 QString versionText() { return QStringLiteral(ZELVANO_VERSION); }
 
-}  // namespace zelvano::web
+} // namespace zelvano::web

@@ -36,9 +36,8 @@ void markRepeats(const Board& board, const Unit& unit, CheckResult& result) {
         const int digit = digitOf(board[a]);
         if (digit == 0)
             continue;
-        const bool repeats = std::any_of(unit.begin(), unit.end(), [&](int b) {
-            return b != a && digitOf(board[b]) == digit;
-        });
+        const bool repeats = std::any_of(
+            unit.begin(), unit.end(), [&](int b) { return b != a && digitOf(board[b]) == digit; });
         if (repeats)
             result.repeated.set(a);
     }
@@ -56,8 +55,6 @@ CheckResult findRepeats(const Board& board) {
     return result;
 }
 
-bool isComplete(const Board& board) {
-    return std::all_of(board.begin(), board.end(), isFilled);
-}
+bool isComplete(const Board& board) { return std::all_of(board.begin(), board.end(), isFilled); }
 
 } // namespace zelvano

@@ -31,9 +31,7 @@ std::string displayName(const fs::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-std::string reasonOf(int error) {
-    return std::generic_category().message(error);
-}
+std::string reasonOf(int error) { return std::generic_category().message(error); }
 
 Error fileError(const char* what, const fs::path& path, int error) {
     return Error(std::string("Cannot ") + what + " file \"" + displayName(path) + "\". " +
@@ -88,9 +86,9 @@ private:
 // is near the limit.
 fs::path temporaryBeside(const fs::path& target, int attempt) {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() / (".zelvano-" + std::to_string(ZELVANO_PID) + "-" +
-                                   std::to_string(counter++) + "-" + std::to_string(attempt) +
-                                   ".tmp");
+    return target.parent_path() /
+           (".zelvano-" + std::to_string(ZELVANO_PID) + "-" + std::to_string(counter++) + "-" +
+            std::to_string(attempt) + ".tmp");
 }
 
 // Creates a fresh file next to the target; "x" refuses to reuse anything already there.
@@ -170,8 +168,7 @@ SavedGame loadGame(const fs::path& path) {
         throw fileError("read", path, errno);
     if (count < bytes.size())
         throw Error("\"" + displayName(path) + "\" is not a game file: it holds " +
-                    std::to_string(count) + " bytes, a game holds " +
-                    std::to_string(GameFileSize));
+                    std::to_string(count) + " bytes, a game holds " + std::to_string(GameFileSize));
     return decodeGame(bytes);
 }
 

@@ -14,9 +14,7 @@ Byte answeredByte(Byte old, int digit) {
     return static_cast<Byte>((old & KeptByAnswer) | (digit == 0 ? 0 : AnswerFlag | digit));
 }
 
-Byte givenByte(int digit) {
-    return static_cast<Byte>(digit == 0 ? 0 : GivenFlag | digit);
-}
+Byte givenByte(int digit) { return static_cast<Byte>(digit == 0 ? 0 : GivenFlag | digit); }
 
 } // namespace
 

@@ -9,9 +9,9 @@
 namespace zelvano {
 
 enum class EntryResult {
-    Refused,       // play mode on a given, or no cell selected: nothing changed
-    AnswerStored,  // play mode: the digit (or nothing) is an answer, the cell's notes are gone
-    GivenStored,   // input mode: the cell byte was replaced by a given (or emptied)
+    Refused,      // play mode on a given, or no cell selected: nothing changed
+    AnswerStored, // play mode: the digit (or nothing) is an answer, the cell's notes are gone
+    GivenStored,  // input mode: the cell byte was replaced by a given (or emptied)
 };
 
 // A cell is selected when currentCell holds a tag from 1 to 81.

@@ -42,9 +42,7 @@ const QString InputCaption = QStringLiteral("Su Doku - INPUT MODE");
 const char* const TagProperty = "Tag";
 
 // Cells of one box touch; a narrow gap of window shows between boxes.
-int cellOffset(int line) {
-    return CellPanel::Side * line + BoxGap * (line / 3);
-}
+int cellOffset(int line) { return CellPanel::Side * line + BoxGap * (line / 3); }
 
 QFont controlFont() {
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -57,9 +55,7 @@ QPalette solidPalette(QPalette palette, const QColor& background) {
     return palette;
 }
 
-int tagOf(const QAction* item) {
-    return item->property(TagProperty).toInt();
-}
+int tagOf(const QAction* item) { return item->property(TagProperty).toInt(); }
 
 std::filesystem::path toPath(const QString& fileName) {
 #ifdef _WIN32
@@ -69,9 +65,7 @@ std::filesystem::path toPath(const QString& fileName) {
 #endif
 }
 
-QString digitText(Byte cell) {
-    return QString::number(digitOf(cell));
-}
+QString digitText(Byte cell) { return QString::number(digitOf(cell)); }
 
 } // namespace
 
@@ -101,13 +95,9 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::setDesktop(std::unique_ptr<Desktop> desktop) {
-    desktop_ = std::move(desktop);
-}
+void TForm1::setDesktop(std::unique_ptr<Desktop> desktop) { desktop_ = std::move(desktop); }
 
-void TForm1::setRandomSource(std::unique_ptr<RandomSource> random) {
-    random_ = std::move(random);
-}
+void TForm1::setRandomSource(std::unique_ptr<RandomSource> random) { random_ = std::move(random); }
 
 // ---- Building the window -------------------------------------------------------------------
 
@@ -116,13 +106,12 @@ void TForm1::buildBoard(QWidget* client) {
         const int tag = indexToTag(index);
         auto* panel = new CellPanel(tag, client);
         panel->move(cellOffset(columnOf(index)), cellOffset(rowOf(index)));
-        panel->setAccessibleName(QStringLiteral("Row %1, column %2")
-                                     .arg(rowOf(index) + 1)
-                                     .arg(columnOf(index) + 1));
-        connect(panel, &CellPanel::released, this, [this](CellPanel* sender, Qt::MouseButton button,
-                                                          QPoint position) {
-            guarded([&] { P01MouseUp(sender, button, position); });
-        });
+        panel->setAccessibleName(
+            QStringLiteral("Row %1, column %2").arg(rowOf(index) + 1).arg(columnOf(index) + 1));
+        connect(panel, &CellPanel::released, this,
+                [this](CellPanel* sender, Qt::MouseButton button, QPoint position) {
+                    guarded([&] { P01MouseUp(sender, button, position); });
+                });
         panels_[index] = panel;
         describeCell(tag);
     }
@@ -151,11 +140,13 @@ void TForm1::buildStrip(QWidget* client) {
     picture->setAccessibleName(QStringLiteral("Donate"));
     picture->installEventFilter(this);
 
-    banner_ = new Banner(strip_, donationFrame_, [this](const QUrl& url) { desktop_->openUrl(url); });
+    banner_ =
+        new Banner(strip_, donationFrame_, [this](const QUrl& url) { desktop_->openUrl(url); });
 }
 
 void TForm1::connectItem(QAction* item, void (TForm1::*handler)()) {
-    connect(item, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    connect(item, &QAction::triggered, this,
+            [this, handler] { guarded([&] { (this->*handler)(); }); });
 }
 
 void TForm1::buildMenus() {
@@ -205,12 +196,12 @@ void TForm1::buildMenus() {
     addItem(about, "Help1", QStringLiteral("Help"), nullptr);
     addItem(about, "About2", QStringLiteral("About"), &TForm1::About2Click);
 
-    popAnswer_ = buildPopup(QStringLiteral("popAnswer"), QStringLiteral("Answer"),
-                            QStringLiteral("empty"), QStringLiteral("empty1"),
-                            QStringLiteral("1"), &TForm1::empty1Click);
-    popNote_ = buildPopup(QStringLiteral("popNote"), QStringLiteral("Note"),
-                          QStringLiteral("Clear"), QStringLiteral("clearall1"),
-                          QStringLiteral("2"), &TForm1::N12Click);
+    popAnswer_ =
+        buildPopup(QStringLiteral("popAnswer"), QStringLiteral("Answer"), QStringLiteral("empty"),
+                   QStringLiteral("empty1"), QStringLiteral("1"), &TForm1::empty1Click);
+    popNote_ =
+        buildPopup(QStringLiteral("popNote"), QStringLiteral("Note"), QStringLiteral("Clear"),
+                   QStringLiteral("clearall1"), QStringLiteral("2"), &TForm1::N12Click);
 }
 
 // A disabled title, a separator, the clearing item (Tag 0) and the digits 1 to 9 (Tag = digit).
@@ -233,7 +224,8 @@ QMenu* TForm1::buildPopup(const QString& name, const QString& title, const QStri
     };
     addChoice(clearCaption, clearName, 0);
     for (int digit = 1; digit <= 9; ++digit)
-        addChoice(QString::number(digit), QStringLiteral("N%1%2").arg(digit).arg(digitSuffix), digit);
+        addChoice(QString::number(digit), QStringLiteral("N%1%2").arg(digit).arg(digitSuffix),
+                  digit);
     return menu;
 }
 
@@ -306,9 +298,7 @@ void TForm1::ClearBoard() {
     }
 }
 
-void TForm1::SetCellColor(int index, const QColor& color) {
-    panels_[index]->setDigitColor(color);
-}
+void TForm1::SetCellColor(int index, const QColor& color) { panels_[index]->setDigitColor(color); }
 
 void TForm1::ShowCellValue(int tag, int digit, const QColor& color) {
     panels_[tagToIndex(tag)]->setDigitColor(color);
@@ -331,9 +321,7 @@ void TForm1::Redraw1Click() {
 
 // ---- Start, new game, levels ---------------------------------------------------------------
 
-void TForm1::FormCreate() {
-    state_.hintCount = Level1Hints;
-}
+void TForm1::FormCreate() { state_.hintCount = Level1Hints; }
 
 void TForm1::New1Click() {
     ClearBoard();
@@ -474,6 +462,4 @@ void TForm1::About2Click() {
     desktop_->runModal(box);
 }
 
-void TForm1::Image1Click() {
-    desktop_->openUrl(web::donationPage());
-}
+void TForm1::Image1Click() { desktop_->openUrl(web::donationPage()); }

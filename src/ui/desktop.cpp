@@ -53,13 +53,9 @@ void QtDesktop::showError(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, ApplicationTitle, text);
 }
 
-void QtDesktop::runModal(QDialog& dialog) {
-    dialog.exec();
-}
+void QtDesktop::runModal(QDialog& dialog) { dialog.exec(); }
 
-void QtDesktop::openUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
-}
+void QtDesktop::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 QString withClosingStop(const QString& message) {
     if (message.isEmpty() || message.back() <= QLatin1Char('.'))

@@ -22,8 +22,7 @@ struct AboutBoxTest : testing::Test {
     std::vector<QUrl> opened;
     TAboutBox box{nullptr, [this](const QUrl& url) { opened.push_back(url); }};
 
-    template <typename T = QWidget>
-    T* control(const char* name) {
+    template <typename T = QWidget> T* control(const char* name) {
         return box.findChild<T*>(QString::fromLatin1(name));
     }
 };
@@ -125,8 +124,10 @@ TEST_F(AboutBoxTest, LabelsSitWhereDesignedAndShowTheirTextsInTheirFonts) {
         EXPECT_EQ(label->font().underline(), expected.link);
         EXPECT_EQ(label->foregroundRole(), QPalette::WindowText);
         const QColor colour = label->palette().color(QPalette::WindowText);
-        if (expected.link) EXPECT_EQ(colour, linkBlue);
-        else EXPECT_EQ(colour, box.palette().color(QPalette::WindowText)) << "window-text colour";
+        if (expected.link)
+            EXPECT_EQ(colour, linkBlue);
+        else
+            EXPECT_EQ(colour, box.palette().color(QPalette::WindowText)) << "window-text colour";
     }
 }
 
@@ -135,31 +136,38 @@ int bluePixels(QWidget* widget) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (QColor(image.pixel(x, y)) == linkBlue) ++count;
+            if (QColor(image.pixel(x, y)) == linkBlue)
+                ++count;
     return count;
 }
 
 TEST_F(AboutBoxTest, TheLinksAreDrawnInBlueAndTheOtherTextsAreNot) {
     for (const LabelCase& label : labelCases()) {
         SCOPED_TRACE(label.name);
-        if (label.link) EXPECT_GT(bluePixels(control(label.name)), 20);
-        else EXPECT_EQ(bluePixels(control(label.name)), 0);
+        if (label.link)
+            EXPECT_GT(bluePixels(control(label.name)), 20);
+        else
+            EXPECT_EQ(bluePixels(control(label.name)), 0);
     }
 }
 
 TEST_F(AboutBoxTest, TheTextsStayInsideTheBoxAndClearOfEachOther) {
     const QRect inside = control("Panel1")->contentsRect();
     for (const LabelCase& label : labelCases()) {
-        if (label.link) continue;  // their length is the configured addresses' affair
+        if (label.link)
+            continue; // their length is the configured addresses' affair
         SCOPED_TRACE(label.name);
         auto* widget = control<QLabel>(label.name);
-        const QRect ink = widget->fontMetrics().boundingRect(widget->text()).translated(widget->pos());
-        EXPECT_TRUE(inside.adjusted(0, 0, 1, 1).contains(ink.translated(0, widget->fontMetrics().ascent())))
+        const QRect ink =
+            widget->fontMetrics().boundingRect(widget->text()).translated(widget->pos());
+        EXPECT_TRUE(
+            inside.adjusted(0, 0, 1, 1).contains(ink.translated(0, widget->fontMetrics().ascent())))
             << "ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     }
     const QRect copyright = control("Copyright")->geometry();
     const QRect webSite = control("Label1")->geometry();
-    EXPECT_LE(copyright.left() + control<QLabel>("Copyright")->fontMetrics().boundingRect("Copyright:").right(),
+    EXPECT_LE(copyright.left() +
+                  control<QLabel>("Copyright")->fontMetrics().boundingRect("Copyright:").right(),
               webSite.left() + 1);
 }
 
@@ -171,7 +179,7 @@ TEST_F(AboutBoxTest, OnlyTheWebSiteLinkShowsAHandPointer) {
 
 struct ClickCase {
     const char* control;
-    QByteArray opens;  // empty: the click does nothing
+    QByteArray opens; // empty: the click does nothing
 };
 
 TEST_F(AboutBoxTest, AClickOnALinkHandsItsExactAddressToTheOpenerAndTheBoxStaysOpen) {
@@ -227,7 +235,8 @@ TEST(AboutBoxLifetime, EachShowingIsAFreshModalBoxDestroyedWhenClosed) {
         QTimer::singleShot(0, &owner, [&] {
             auto* box = owner.findChild<TAboutBox*>();
             seen.emplace_back(box);
-            if (box) box->close();
+            if (box)
+                box->close();
         });
         TAboutBox::execute(&owner, [](const QUrl&) {});
     }
@@ -245,7 +254,8 @@ TEST(AboutBoxLifetime, WhileShownItIsModalAndOwnedByTheMainWindow) {
     bool visible = false;
     QTimer::singleShot(0, &owner, [&] {
         auto* box = owner.findChild<TAboutBox*>();
-        if (!box) return;
+        if (!box)
+            return;
         modal = QApplication::activeModalWidget();
         visible = box->isVisible();
         EXPECT_EQ(modal, box);
@@ -265,4 +275,4 @@ TEST(AboutBoxLifetime, TwoBoxesAreDistinctObjectsWithTheirOwnControls) {
     EXPECT_EQ(first.findChild<QLabel*>("Label1")->window(), &first);
 }
 
-}  // namespace
+} // namespace

@@ -52,7 +52,8 @@ bool engineUnavailable(std::string& why) {
 struct BannerTest : testing::Test {
     void SetUp() override {
         std::string why;
-        if (engineUnavailable(why)) GTEST_SKIP() << why;
+        if (engineUnavailable(why))
+            GTEST_SKIP() << why;
     }
 };
 
@@ -83,14 +84,16 @@ TEST_F(BannerTest, AReachablePageIsShownInAViewInsideTheStripUnderTheDonationPan
     EXPECT_TRUE(strip.opened.empty());
 
     strip.panel1->setGeometry(0, 0, 800, 90);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->geometry() == strip.panel1->contentsRect(); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->geometry() == strip.panel1->contentsRect(); }, 10000));
     EXPECT_EQ(view->geometry(), QRect(1, 1, 798, 88));
 }
 
 TEST_F(BannerTest, ALinkClickedInTheBannerOpensInTheUsersBrowserNotInTheStrip) {
-    HttpStub server("200 OK",
-                    "<html><body style=\"margin:0\"><a id=\"go\" href=\"https://maker.example/offer\" "
-                    "style=\"display:block;width:100vw;height:100vh;background:#0c0\">Offer</a></body></html>");
+    HttpStub server(
+        "200 OK",
+        "<html><body style=\"margin:0\"><a id=\"go\" href=\"https://maker.example/offer\" "
+        "style=\"display:block;width:100vw;height:100vh;background:#0c0\">Offer</a></body></html>");
     Strip strip;
     QSignalSpy shown(strip.banner, &Banner::pageShown);
     strip.banner->load(server.url("/dispbanner.php"));
@@ -101,22 +104,27 @@ TEST_F(BannerTest, ALinkClickedInTheBannerOpensInTheUsersBrowserNotInTheStrip) {
 
     // The renderer takes input only some time after the page has loaded, and nothing tells
     // when: click again until the link is followed.
-    const bool followed = QTest::qWaitFor([&] {
-        QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
-        return QTest::qWaitFor([&] { return !strip.opened.empty(); }, 500);
-    }, 60000);
+    const bool followed = QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+            return QTest::qWaitFor([&] { return !strip.opened.empty(); }, 500);
+        },
+        60000);
     ASSERT_TRUE(followed);
-    for (const QUrl& url : strip.opened) EXPECT_EQ(url.toEncoded(), "https://maker.example/offer");
+    for (const QUrl& url : strip.opened)
+        EXPECT_EQ(url.toEncoded(), "https://maker.example/offer");
     EXPECT_EQ(shown.size(), 1) << "the strip did not follow the link";
-    EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php")) << "the strip kept its page";
+    EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"))
+        << "the strip kept its page";
 }
 
 struct RefusedCase {
-    QByteArray status;  // empty: nothing listens
+    QByteArray status; // empty: nothing listens
 };
 
 TEST(BannerOffline, NoPageMeansNoViewAndNoSignalOfAShownPage) {
-    const std::vector<RefusedCase> cases{{""}, {"404 Not Found"}, {"500 Internal Server Error"}, {"302 Found"}};
+    const std::vector<RefusedCase> cases{
+        {""}, {"404 Not Found"}, {"500 Internal Server Error"}, {"302 Found"}};
     for (const RefusedCase& refused : cases) {
         SCOPED_TRACE(refused.status.isEmpty() ? "refused" : refused.status.constData());
         QUrl page;
@@ -124,7 +132,8 @@ TEST(BannerOffline, NoPageMeansNoViewAndNoSignalOfAShownPage) {
         if (refused.status.isEmpty()) {
             QTcpServer probe;
             ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-            page = QUrl(QStringLiteral("http://127.0.0.1:%1/dispbanner.php").arg(probe.serverPort()));
+            page =
+                QUrl(QStringLiteral("http://127.0.0.1:%1/dispbanner.php").arg(probe.serverPort()));
         } else {
             server = std::make_unique<HttpStub>(refused.status);
             page = server->url("/dispbanner.php");
@@ -141,4 +150,4 @@ TEST(BannerOffline, NoPageMeansNoViewAndNoSignalOfAShownPage) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,8 @@ private:
     void accept() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             socket->setParent(this);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+            QObject::connect(socket, &QTcpSocket::readyRead, this,
+                             [this, socket] { answer(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 pending_.remove(socket);
                 socket->deleteLater();
@@ -43,7 +44,8 @@ private:
     void answer(QTcpSocket* socket) {
         QByteArray& request = pending_[socket];
         request += socket->readAll();
-        if (!request.contains("\r\n\r\n")) return;
+        if (!request.contains("\r\n\r\n"))
+            return;
         pending_.remove(socket);
         ++requests_;
         socket->write("HTTP/1.0 " + status_ + "\r\nContent-Type: text/html\r\nContent-Length: " +

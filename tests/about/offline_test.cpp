@@ -13,7 +13,8 @@ namespace {
 
 bool engineMapped() {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return false;
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
     return maps.readAll().contains("libQt6WebEngine");
 }
 
@@ -49,4 +50,4 @@ TEST(BannerWithoutHost, AnUnresolvableHostLeavesTheStripEmpty) {
     EXPECT_FALSE(engineMapped());
 }
 
-}  // namespace
+} // namespace

@@ -10,8 +10,8 @@ namespace {
 
 using namespace zelvano::web;
 
-const QByteArray donationQuery =
-    "cmd=_xclick&business=%1&item_name=donate&no_shipping=0&no_note=1&tax=0&currency_code=USD&charset=UTF%2d8";
+const QByteArray donationQuery = "cmd=_xclick&business=%1&item_name=donate&no_shipping=0&no_note=1&"
+                                 "tax=0&currency_code=USD&charset=UTF%2d8";
 
 QByteArray expectedDonationText(const QByteArray& account) {
     QByteArray query = donationQuery;
@@ -48,16 +48,18 @@ TEST(WebLinks, DonationAccountEscapesTheAtSignAndEveryDot) {
         {"plain", "plain"},
         {"", ""},
     };
-    for (const auto& [address, field] : cases) EXPECT_EQ(donationAccountField(address), field) << address.toStdString();
+    for (const auto& [address, field] : cases)
+        EXPECT_EQ(donationAccountField(address), field) << address.toStdString();
 }
 
 TEST(WebLinks, DonationPageIsWrittenExactlyWithItsEscapes) {
     const QByteArray account = donationAccountField(EXPECTED_DONATION_ACCOUNT).toLatin1();
     EXPECT_EQ(donationPageText().toLatin1(), expectedDonationText(account));
     if (QByteArray(EXPECTED_DONATION_ACCOUNT) == "donate@zelvano.example") {
-        EXPECT_EQ(donationPageText(),
-                  "https://pay.example/cgi-bin/webscr?cmd=_xclick&business=donate%40zelvano%2eexample"
-                  "&item_name=donate&no_shipping=0&no_note=1&tax=0&currency_code=USD&charset=UTF%2d8");
+        EXPECT_EQ(
+            donationPageText(),
+            "https://pay.example/cgi-bin/webscr?cmd=_xclick&business=donate%40zelvano%2eexample"
+            "&item_name=donate&no_shipping=0&no_note=1&tax=0&currency_code=USD&charset=UTF%2d8");
     }
 }
 
@@ -88,4 +90,4 @@ TEST(WebLinks, EveryAddressIsAValidAbsoluteUrl) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -79,19 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::optional<std::int32_t> value = reference(text);
 
-    expectAgreement(text, value, [](const std::string& t) { return zelvano::parseInteger(t); },
-                    "parseInteger");
+    expectAgreement(
+        text, value, [](const std::string& t) { return zelvano::parseInteger(t); }, "parseInteger");
 
     std::optional<std::int32_t> clamped;
     if (value)
         clamped = std::clamp<std::int32_t>(*value, 20, 60);
-    expectAgreement(text, clamped,
-                    [&](const std::string& t) {
-                        const int count = zelvano::userHintCount(t);
-                        if (count < 20 || count > 60)
-                            fail(text, "userHintCount left 20..60: " + std::to_string(count));
-                        return count;
-                    },
-                    "userHintCount");
+    expectAgreement(
+        text, clamped,
+        [&](const std::string& t) {
+            const int count = zelvano::userHintCount(t);
+            if (count < 20 || count > 60)
+                fail(text, "userHintCount left 20..60: " + std::to_string(count));
+            return count;
+        },
+        "userHintCount");
     return 0;
 }

@@ -50,8 +50,7 @@ TEST_P(FindRepeats, MarksEveryMemberOfARepeatAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Boards, FindRepeats,
     testing::Values(
-        RepeatCase{"EmptyBoard", Board{}, {}},
-        RepeatCase{"SolvedGrid", boardFrom(Solved), {}},
+        RepeatCase{"EmptyBoard", Board{}, {}}, RepeatCase{"SolvedGrid", boardFrom(Solved), {}},
         RepeatCase{"SolvedGridOfHiddenDigits", boardFrom(Solved, 0), {}},
         RepeatCase{"PairInARowAcrossBoxes",
                    boardFrom("..5.14.5."
@@ -110,12 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                    with(Board{}, {{9, 0x25}, {72, 0x85}, {18, 0xE6}, {27, 0x06}}),
                    {9, 18, 27, 72}},
         RepeatCase{"DigitsAboveNineTakePart",
-                   with(Board{}, {{18, GivenFlag | 12}, {26, AnswerFlag | 12}, {8, 15}, {80, 15},
-                                  {40, 10}}),
+                   with(Board{},
+                        {{18, GivenFlag | 12}, {26, AnswerFlag | 12}, {8, 15}, {80, 15}, {40, 10}}),
                    {8, 18, 26, 80}},
         RepeatCase{"FlagsWithoutADigitNeverClash",
-                   with(Board{}, {{0, GivenFlag}, {1, AnswerFlag}, {2, SpareLowBit},
-                                  {3, SpareHighBit}, {9, GivenFlag}, {10, 0xF0}}),
+                   with(Board{}, {{0, GivenFlag},
+                                  {1, AnswerFlag},
+                                  {2, SpareLowBit},
+                                  {3, SpareHighBit},
+                                  {9, GivenFlag},
+                                  {10, 0xF0}}),
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -47,8 +47,9 @@ inline std::string digitsOf(const Board& board) {
     std::string grid;
     for (const Byte cell : board) {
         const int digit = digitOf(cell);
-        grid += digit == 0 ? '.' : digit < 10 ? static_cast<char>('0' + digit)
-                                             : static_cast<char>('A' + digit - 10);
+        grid += digit == 0   ? '.'
+                : digit < 10 ? static_cast<char>('0' + digit)
+                             : static_cast<char>('A' + digit - 10);
     }
     return grid;
 }
@@ -60,8 +61,8 @@ inline bool isSolvedGrid(const Board& board) {
         for (int k = 0; k < GridSide; ++k) {
             rowSeen |= 1u << digitOf(board[indexAt(unit, k)]);
             columnSeen |= 1u << digitOf(board[indexAt(k, unit)]);
-            boxSeen |= 1u << digitOf(
-                board[indexAt(boxTopRow(unit) + k / 3, boxLeftColumn(unit) + k % 3)]);
+            boxSeen |=
+                1u << digitOf(board[indexAt(boxTopRow(unit) + k / 3, boxLeftColumn(unit) + k % 3)]);
         }
         if (rowSeen != 0x3FE || columnSeen != 0x3FE || boxSeen != 0x3FE)
             return false;

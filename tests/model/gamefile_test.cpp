@@ -65,10 +65,10 @@ SavedGame awkwardGame() {
     game.board[10] = 0x00;
     game.board[80] = 0xA9;
     game.notes[0] = 9;
-    game.notes[1] = 9;       // the same note twice
-    game.notes[6] = 12;      // a note above 9
+    game.notes[1] = 9;  // the same note twice
+    game.notes[6] = 12; // a note above 9
     game.notes[4 * 40 + 2] = 5;
-    game.notes[323] = 255;   // the very last byte of the file
+    game.notes[323] = 255; // the very last byte of the file
     return game;
 }
 
@@ -109,9 +109,9 @@ TEST(GameBytesLayout, BoardThenNotesCellByCellSlotBySlot) {
     Notes notes{};
     board[0] = 0x11;
     board[80] = 0x49;
-    notes[0] = 1;                  // tag 1, slot 0
-    notes[4 * (41 - 1) + 2] = 7;   // tag 41, slot 2
-    notes[4 * (81 - 1) + 3] = 8;   // tag 81, slot 3
+    notes[0] = 1;                // tag 1, slot 0
+    notes[4 * (41 - 1) + 2] = 7; // tag 41, slot 2
+    notes[4 * (81 - 1) + 3] = 8; // tag 81, slot 3
     const GameBytes bytes = encodeGame(board, notes);
     ASSERT_EQ(bytes.size(), 405u);
     Bytes expected(405, 0);
@@ -186,8 +186,8 @@ TEST_F(GameFile, ShortFileIsNotAGame) {
         const fs::path path = folder / ("short" + std::to_string(size) + ".SDO");
         writeBytes(path, Bytes(size, 0x13));
         EXPECT_EQ(messageOf([&] { loadGame(path); }),
-                  "\"" + path.string() + "\" is not a game file: it holds " +
-                      std::to_string(size) + " bytes, a game holds 405");
+                  "\"" + path.string() + "\" is not a game file: it holds " + std::to_string(size) +
+                      " bytes, a game holds 405");
     }
 }
 

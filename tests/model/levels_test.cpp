@@ -14,8 +14,8 @@ TEST(UserHintCount, BringsTheAnswerIntoTwentyToSixty) {
         const char* text;
         int hints;
     } cases[] = {
-        {"60", 60},   {"61", 60}, {"300", 60},  {"20", 20},  {"19", 20},
-        {"0", 20},    {"-5", 20}, {"+25", 25},  {"  30", 30}, {"45", 45},
+        {"60", 60},   {"61", 60}, {"300", 60},        {"20", 20},          {"19", 20},
+        {"0", 20},    {"-5", 20}, {"+25", 25},        {"  30", 30},        {"45", 45},
         {"0045", 45}, {"-0", 20}, {"2147483647", 60}, {"-2147483648", 20},
     };
     for (const auto& c : cases)
@@ -33,8 +33,8 @@ TEST(ParseInteger, ReadsTheWholeSigned32BitRange) {
 
 TEST(ParseInteger, RefusesAnythingButAWholeDecimalNumber) {
     for (const std::string text :
-         {"abc", "30 ", "4.5", "", " ", "2147483648", "-2147483649", "99999999999", "+-3", "-",
-          "+", "0x1F", "$1F", "3e2", "1,000", "- 5", "12a", "\t30"}) {
+         {"abc", "30 ", "4.5", "", " ", "2147483648", "-2147483649", "99999999999", "+-3", "-", "+",
+          "0x1F", "$1F", "3e2", "1,000", "- 5", "12a", "\t30"}) {
         try {
             parseInteger(text);
             ADD_FAILURE() << "'" << text << "' was accepted";

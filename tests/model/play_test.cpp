@@ -66,24 +66,23 @@ constexpr auto Refused = EntryResult::Refused;
 
 INSTANTIATE_TEST_SUITE_P(
     PlayMode, AnswerEntry,
-    testing::Values(
-        EntryCase{"EmptyCellTakesAnAnswer", false, 1, 0x00, 7, 0x47, Answer},
-        EntryCase{"EmptyOnEmptyStaysEmpty", false, 1, 0x00, 0, 0x00, Answer},
-        EntryCase{"HiddenDigitIsReplaced", false, 41, 0x06, 3, 0x43, Answer},
-        EntryCase{"HiddenDigitIsEmptied", false, 41, 0x06, 0, 0x00, Answer},
-        EntryCase{"AnswerIsReplaced", false, 81, 0x45, 2, 0x42, Answer},
-        EntryCase{"AnswerIsEmptied", false, 81, 0x45, 0, 0x00, Answer},
-        EntryCase{"GivenRefusesADigit", false, 41, 0x13, 5, 0x13, Refused},
-        EntryCase{"GivenRefusesEmpty", false, 41, 0x13, 0, 0x13, Refused},
-        EntryCase{"GivenWithAnswerFlagRefuses", false, 9, 0x53, 4, 0x53, Refused},
-        EntryCase{"GivenWithHighBitRefuses", false, 9, 0x93, 0, 0x93, Refused},
-        EntryCase{"LowSpareBitSurvivesAnAnswer", false, 10, 0x65, 3, 0x63, Answer},
-        EntryCase{"LowSpareBitSurvivesEmpty", false, 10, 0x65, 0, 0x20, Answer},
-        EntryCase{"HighSpareBitGoesWithAnAnswer", false, 10, 0xC5, 3, 0x43, Answer},
-        EntryCase{"HighSpareBitGoesWithEmpty", false, 10, 0xC5, 0, 0x00, Answer},
-        EntryCase{"HiddenWithLowSpareBit", false, 55, 0x25, 7, 0x67, Answer},
-        EntryCase{"HiddenWithHighSpareBit", false, 55, 0x85, 3, 0x43, Answer},
-        EntryCase{"BothSpareBitsOnAnEmptyCell", false, 55, 0xA0, 9, 0x69, Answer}),
+    testing::Values(EntryCase{"EmptyCellTakesAnAnswer", false, 1, 0x00, 7, 0x47, Answer},
+                    EntryCase{"EmptyOnEmptyStaysEmpty", false, 1, 0x00, 0, 0x00, Answer},
+                    EntryCase{"HiddenDigitIsReplaced", false, 41, 0x06, 3, 0x43, Answer},
+                    EntryCase{"HiddenDigitIsEmptied", false, 41, 0x06, 0, 0x00, Answer},
+                    EntryCase{"AnswerIsReplaced", false, 81, 0x45, 2, 0x42, Answer},
+                    EntryCase{"AnswerIsEmptied", false, 81, 0x45, 0, 0x00, Answer},
+                    EntryCase{"GivenRefusesADigit", false, 41, 0x13, 5, 0x13, Refused},
+                    EntryCase{"GivenRefusesEmpty", false, 41, 0x13, 0, 0x13, Refused},
+                    EntryCase{"GivenWithAnswerFlagRefuses", false, 9, 0x53, 4, 0x53, Refused},
+                    EntryCase{"GivenWithHighBitRefuses", false, 9, 0x93, 0, 0x93, Refused},
+                    EntryCase{"LowSpareBitSurvivesAnAnswer", false, 10, 0x65, 3, 0x63, Answer},
+                    EntryCase{"LowSpareBitSurvivesEmpty", false, 10, 0x65, 0, 0x20, Answer},
+                    EntryCase{"HighSpareBitGoesWithAnAnswer", false, 10, 0xC5, 3, 0x43, Answer},
+                    EntryCase{"HighSpareBitGoesWithEmpty", false, 10, 0xC5, 0, 0x00, Answer},
+                    EntryCase{"HiddenWithLowSpareBit", false, 55, 0x25, 7, 0x67, Answer},
+                    EntryCase{"HiddenWithHighSpareBit", false, 55, 0x85, 3, 0x43, Answer},
+                    EntryCase{"BothSpareBitsOnAnEmptyCell", false, 55, 0xA0, 9, 0x69, Answer}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         // What only a hand-made file holds: repeats and values above 9.
         NoteCase{"RepeatLosesTheLowerSlotOnly", {0, 6, 0, 6}, 6, {0, 0, 0, 6}, Removed, "6 "},
         NoteCase{"RepeatInFirstSlots", {5, 5, 0, 0}, 5, {0, 5, 0, 0}, Removed, "5 "},
-        NoteCase{"LargeValuesOccupySlots", {12, 3, 3, 15}, 4, {12, 3, 3, 15}, Full,
-                 "12 15 3 3 "},
+        NoteCase{"LargeValuesOccupySlots", {12, 3, 3, 15}, 4, {12, 3, 3, 15}, Full, "12 15 3 3 "},
         NoteCase{"LargeValueLeavesRoom", {12, 0, 0, 0}, 2, {12, 2, 0, 0}, Added, "12 2 "}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -188,20 +186,13 @@ TEST(NoteText, SortsAsTextAndShowsEveryNonZeroSlot) {
         CellNotes slots;
         const char* text;
     } cases[] = {
-        {{0, 0, 0, 0}, ""},
-        {{0, 0, 0, 5}, "5 "},
-        {{3, 7, 0, 0}, "3 7 "},
-        {{9, 0, 1, 4}, "1 4 9 "},
-        {{4, 3, 2, 1}, "1 2 3 4 "},
-        {{12, 3, 0, 0}, "12 3 "},
-        {{5, 5, 0, 0}, "5 5 "},
-        {{15, 10, 9, 1}, "1 10 15 9 "},
-        {{255, 0, 100, 0}, "100 255 "},
+        {{0, 0, 0, 0}, ""},       {{0, 0, 0, 5}, "5 "},           {{3, 7, 0, 0}, "3 7 "},
+        {{9, 0, 1, 4}, "1 4 9 "}, {{4, 3, 2, 1}, "1 2 3 4 "},     {{12, 3, 0, 0}, "12 3 "},
+        {{5, 5, 0, 0}, "5 5 "},   {{15, 10, 9, 1}, "1 10 15 9 "}, {{255, 0, 100, 0}, "100 255 "},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(noteText(c.slots), c.text)
-            << int(c.slots[0]) << "," << int(c.slots[1]) << "," << int(c.slots[2]) << ","
-            << int(c.slots[3]);
+        EXPECT_EQ(noteText(c.slots), c.text) << int(c.slots[0]) << "," << int(c.slots[1]) << ","
+                                             << int(c.slots[2]) << "," << int(c.slots[3]);
 }
 
 } // namespace

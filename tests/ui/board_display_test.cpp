@@ -82,7 +82,11 @@ TEST_F(WindowTest, CheckMarksEveryMemberOfARepeatAndNothingElse) {
         std::vector<int> red;
     } cases[] = {
         {"row pair in different boxes", "..5....5." + std::string(72, '.'), {3, 8}},
-        {"box pair in other rows and columns", "4........" ".........""..4......" + std::string(54, '.'),
+        {"box pair in other rows and columns",
+         "4........"
+         "........."
+         "..4......" +
+             std::string(54, '.'),
          {1, 21}},
         {"three in a row", "7...7...7" + std::string(72, '.'), {1, 5, 9}},
         {"answer against a hidden digit", "e...E...." + std::string(72, '.'), {1, 5}},
@@ -122,7 +126,9 @@ TEST_F(WindowTest, NothingHappensOnAnEmptyOrUnfinishedBoard) {
 
 TEST_F(WindowTest, RedrawTakesRedOffGivensAndAnswersOnly) {
     // A given 5 and an answer 5 in row 0, a hidden 3 against an answer 3 in column 8.
-    loadGame(boardFrom("5...E...c" "........C" + std::string(63, '.')));
+    loadGame(boardFrom("5...E...c"
+                       "........C" +
+                       std::string(63, '.')));
     trigger("Check1");
     EXPECT_EQ(tagsColoured(TForm1::Red), (std::vector<int>{1, 5, 9, 18}));
     trigger("Redraw1");

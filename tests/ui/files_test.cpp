@@ -14,9 +14,9 @@ namespace {
 
 Notes oddNotes() {
     Notes notes{};
-    notes[0] = 9, notes[1] = 0, notes[2] = 1, notes[3] = 4;  // tag 1: 1 4 9
-    notes[4] = 12, notes[5] = 3;                             // tag 2: sorted as text
-    notes[320] = 5, notes[323] = 5;                          // tag 81: the same note twice
+    notes[0] = 9, notes[1] = 0, notes[2] = 1, notes[3] = 4; // tag 1: 1 4 9
+    notes[4] = 12, notes[5] = 3;                            // tag 2: sorted as text
+    notes[320] = 5, notes[323] = 5;                         // tag 81: the same note twice
     return notes;
 }
 
@@ -58,7 +58,7 @@ TEST_F(WindowTest, OddBytesLoadAsTheyWereWritten) {
         int tag;
         const char* text;
         QColor color;
-    } cells[] = {{1, "5", TForm1::Black}, {2, "", TForm1::Black}, {3, "0", TForm1::Gray},
+    } cells[] = {{1, "5", TForm1::Black}, {2, "", TForm1::Black},   {3, "0", TForm1::Gray},
                  {4, "10", TForm1::Gray}, {5, "12", TForm1::Black}, {6, "", TForm1::Black}};
     for (const auto& cell : cells) {
         SCOPED_TRACE(cell.tag);
@@ -115,7 +115,8 @@ TEST_F(WindowTest, AFailedOrCancelledLoadKeepsTheGameInPlay) {
          QStringLiteral("Cannot open file \"%1\". No such file or directory.")
              .arg(QString::fromStdString((folder / "none.SDO").string()))},
         {"a folder", QString::fromStdString(folder.string()),
-         QStringLiteral("Cannot open file \"%1\". Is a directory.").arg(QString::fromStdString(folder.string()))},
+         QStringLiteral("Cannot open file \"%1\". Is a directory.")
+             .arg(QString::fromStdString(folder.string()))},
         {"too short", QString::fromStdString(shortFile.string()),
          QStringLiteral("\"%1\" is not a game file: it holds 100 bytes, a game holds 405.")
              .arg(QString::fromStdString(shortFile.string()))},

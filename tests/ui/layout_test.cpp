@@ -12,7 +12,7 @@ TEST_F(WindowTest, CellsSitInBoxesWithGapsBetweenThem) {
     const struct {
         int tag;
         QPoint position;
-    } corners[] = {{1, {0, 0}},     {4, {185, 0}},   {9, {490, 0}},    {28, {0, 185}},
+    } corners[] = {{1, {0, 0}},      {4, {185, 0}},  {9, {490, 0}},    {28, {0, 185}},
                    {40, {185, 245}}, {73, {0, 490}}, {81, {490, 490}}, {41, {245, 245}}};
     for (const auto& corner : corners) {
         SCOPED_TRACE(corner.tag);
@@ -80,8 +80,10 @@ TEST_F(WindowTest, MenusReadAsDesigned) {
     }
     EXPECT_EQ(menus, expected);
 
-    const QStringList answerItems = {"Answer", "", "empty", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    const QStringList noteItems = {"Note", "", "Clear", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    const QStringList answerItems = {"Answer", "",  "empty", "1", "2", "3",
+                                     "4",      "5", "6",     "7", "8", "9"};
+    const QStringList noteItems = {"Note", "",  "Clear", "1", "2", "3",
+                                   "4",    "5", "6",     "7", "8", "9"};
     auto captionsOf = [](QMenu* menu) {
         QStringList captions;
         for (QAction* entry : menu->actions())

@@ -52,7 +52,7 @@ TEST_F(LevelTest, UserDefineAsksAndBringsTheAnswerIntoRange) {
     const struct {
         const char* answer;
         int hints;
-    } answers[] = {{"60", 60}, {"61", 60}, {"300", 60}, {"20", 20}, {"19", 20},
+    } answers[] = {{"60", 60}, {"61", 60}, {"300", 60}, {"20", 20},  {"19", 20},
                    {"0", 20},  {"-5", 20}, {"+25", 25}, {"  30", 30}};
     for (const auto& a : answers) {
         SCOPED_TRACE(a.answer);
@@ -70,10 +70,10 @@ TEST_F(LevelTest, ARefusedAnswerIsShownAsAnErrorWithAFullStop) {
         desktop->answers << refused;
         trigger("UserDefine1");
     }
-    EXPECT_EQ(desktop->errors, (QStringList{"'abc' is not a valid integer value.",
-                                            "'30 ' is not a valid integer value.",
-                                            "'4.5' is not a valid integer value.",
-                                            "'' is not a valid integer value."}));
+    EXPECT_EQ(
+        desktop->errors,
+        (QStringList{"'abc' is not a valid integer value.", "'30 ' is not a valid integer value.",
+                     "'4.5' is not a valid integer value.", "'' is not a valid integer value."}));
     EXPECT_EQ(form.state().hintCount, 45);
     EXPECT_EQ(markedLevel(), "est21");
 }

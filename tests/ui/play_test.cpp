@@ -9,9 +9,7 @@ using namespace zelvano;
 
 namespace {
 
-CellNotes slotsOf(const TForm1& form, int tag) {
-    return notesOf(form.state(), tagToIndex(tag));
-}
+CellNotes slotsOf(const TForm1& form, int tag) { return notesOf(form.state(), tagToIndex(tag)); }
 
 } // namespace
 
@@ -21,9 +19,9 @@ TEST_F(WindowTest, EveryButtonSelectsTheCellButOnlyTheRightOnesOpenAPopup) {
         bool inputMode;
         const char* opens; // nullptr: no popup
     } cases[] = {
-        {Qt::LeftButton, false, "popAnswer"},  {Qt::RightButton, false, "popNote"},
-        {Qt::MiddleButton, false, nullptr},    {Qt::LeftButton, true, "popAnswer"},
-        {Qt::RightButton, true, nullptr},      {Qt::MiddleButton, true, nullptr},
+        {Qt::LeftButton, false, "popAnswer"}, {Qt::RightButton, false, "popNote"},
+        {Qt::MiddleButton, false, nullptr},   {Qt::LeftButton, true, "popAnswer"},
+        {Qt::RightButton, true, nullptr},     {Qt::MiddleButton, true, nullptr},
     };
     int tag = 10;
     for (const auto& c : cases) {
@@ -175,7 +173,7 @@ TEST_F(WindowTest, AFullCellDropsTheNoteAndTheSelection) {
 
 TEST_F(WindowTest, NotesFromAFileAreEditedSlotBySlot) {
     Notes notes{};
-    notes[8] = 0, notes[9] = 0, notes[10] = 7, notes[11] = 0; // tag 3: 0 0 7 0
+    notes[8] = 0, notes[9] = 0, notes[10] = 7, notes[11] = 0;   // tag 3: 0 0 7 0
     notes[12] = 4, notes[13] = 9, notes[14] = 4, notes[15] = 0; // tag 4: a repeated 4
     loadGame(Board{}, notes);
     EXPECT_EQ(noteLabel(4)->text(), "4 4 9 ");

@@ -21,7 +21,8 @@ TEST_F(WindowTest, AboutShowsAFreshModalBoxEachTime) {
     EXPECT_EQ(desktop->modalRuns, 2);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(form.findChildren<TAboutBox*>().size(), 0); // each box is gone once closed
-    EXPECT_EQ(desktop->openedUrls, (std::vector<QUrl>{zelvano::web::mailTo(), zelvano::web::mailTo()}));
+    EXPECT_EQ(desktop->openedUrls,
+              (std::vector<QUrl>{zelvano::web::mailTo(), zelvano::web::mailTo()}));
 }
 
 TEST_F(WindowTest, TheDonationButtonOpensTheDonationPage) {

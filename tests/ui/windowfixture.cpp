@@ -43,13 +43,15 @@ WindowTest::~WindowTest() {
 }
 
 CellPanel* WindowTest::panel(int tag) const {
-    auto* found = form.findChild<CellPanel*>(QStringLiteral("P%1").arg(tag, 2, 10, QLatin1Char('0')));
+    auto* found =
+        form.findChild<CellPanel*>(QStringLiteral("P%1").arg(tag, 2, 10, QLatin1Char('0')));
     EXPECT_NE(found, nullptr) << "no panel for tag " << tag;
     return found;
 }
 
 NoteLabel* WindowTest::noteLabel(int tag) const {
-    auto* found = form.findChild<NoteLabel*>(QStringLiteral("L%1").arg(tag, 2, 10, QLatin1Char('0')));
+    auto* found =
+        form.findChild<NoteLabel*>(QStringLiteral("L%1").arg(tag, 2, 10, QLatin1Char('0')));
     EXPECT_NE(found, nullptr) << "no note label for tag " << tag;
     return found;
 }
@@ -64,9 +66,7 @@ QMenu* WindowTest::popup(const char* name) const {
     return form.findChild<QMenu*>(QString::fromLatin1(name));
 }
 
-void WindowTest::trigger(const char* name) {
-    item(name)->trigger();
-}
+void WindowTest::trigger(const char* name) { item(name)->trigger(); }
 
 void WindowTest::release(int tag, Qt::MouseButton button, int y) {
     QTest::mouseClick(panel(tag), button, {}, QPoint(30, y));
@@ -88,8 +88,9 @@ std::filesystem::path WindowTest::writeGame(const Board& board, const Notes& not
                                             const char* name) {
     const auto path = folder / name;
     const GameBytes bytes = encodeGame(board, notes);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

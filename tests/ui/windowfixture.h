@@ -7,8 +7,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -19,16 +19,14 @@
 #include <string_view>
 #include <vector>
 
-inline void PrintTo(const QColor& color, std::ostream* out) {
-    *out << color.name().toStdString();
-}
+inline void PrintTo(const QColor& color, std::ostream* out) { *out << color.name().toStdString(); }
 
 // Answers the window's questions from queues and records what it was told.
 class ScriptedDesktop final : public Desktop {
 public:
     QStringList saveNames; // each call takes the next; none left means Cancel
     QStringList openNames;
-    QStringList answers;   // none left means Cancel: the box gives back its default
+    QStringList answers; // none left means Cancel: the box gives back its default
     QStringList messages;
     QStringList errors;
     std::vector<QUrl> openedUrls;
@@ -56,7 +54,9 @@ public:
     QString askedPrompt;
 
 private:
-    static QString next(QStringList& queue) { return queue.isEmpty() ? QString() : queue.takeFirst(); }
+    static QString next(QStringList& queue) {
+        return queue.isEmpty() ? QString() : queue.takeFirst();
+    }
 };
 
 // Cells written as 81 characters, row by row: '.' empty, '1'-'9' a given, 'A'-'I' an answer

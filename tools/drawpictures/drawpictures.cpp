@@ -35,7 +35,8 @@ void drawMark(QPainter& p, const QRectF& plate) {
     const QPointF origin(plate.center().x() - grid / 2, plate.center().y() - grid / 2);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const QRectF tile(origin.x() + column * (side + gap), origin.y() + row * (side + gap), side, side);
+            const QRectF tile(origin.x() + column * (side + gap), origin.y() + row * (side + gap),
+                              side, side);
             QLinearGradient face(tile.topLeft(), tile.bottomRight());
             face.setColorAt(0, tileFace);
             face.setColorAt(1, tileShade);
@@ -46,7 +47,8 @@ void drawMark(QPainter& p, const QRectF& plate) {
     }
 
     // The "Z" as one outline: top bar, diagonal, bottom bar.
-    const QRectF z(origin.x() + side * 0.28, origin.y() + side * 0.28, grid - side * 0.56, grid - side * 0.56);
+    const QRectF z(origin.x() + side * 0.28, origin.y() + side * 0.28, grid - side * 0.56,
+                   grid - side * 0.56);
     const qreal bar = z.height() * 0.2;
     const qreal slant = bar * 1.25;
     QPainterPath path;
@@ -145,11 +147,12 @@ QImage toPalette(const QImage& source) {
 
 bool save(const QImage& image, const QString& path, const char* format, int quality = -1) {
     const bool ok = image.save(path, format, quality);
-    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), image.width(), image.height());
+    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), image.width(),
+                image.height());
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);

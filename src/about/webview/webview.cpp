@@ -39,7 +39,9 @@ public:
         // A failed banner leaves the strip empty rather than showing the engine's own error text.
         settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         connect(this, &QWebEnginePage::newWindowRequested, this,
-                [this](QWebEngineNewWindowRequest& request) { openExternally_(request.requestedUrl()); });
+                [this](QWebEngineNewWindowRequest& request) {
+                    openExternally_(request.requestedUrl());
+                });
     }
 
 protected:
@@ -81,7 +83,7 @@ private:
     BannerPage* page_;
 };
 
-}  // namespace
+} // namespace
 
 extern "C" Q_DECL_EXPORT QWidget* zelvano_make_web_view(const ViewRequest& request) {
     ensureSharedGlContext();
