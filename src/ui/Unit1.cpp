@@ -132,7 +132,8 @@ void TForm1::buildStrip(QWidget* client) {
     donationFrame_->setAutoFillBackground(true);
     donationFrame_->setGeometry(QRect(DonationOffset, DonationPicture + QSize(2, 2)));
 
-    auto* picture = new QLabel(donationFrame_);
+    donationPicture_ = new QLabel(donationFrame_);
+    QLabel* picture = donationPicture_;
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(QPixmap(QStringLiteral(":/pictures/donate.png")));
     picture->setGeometry(QRect(QPoint(1, 1), DonationPicture));
@@ -237,8 +238,7 @@ void TForm1::placeStrip() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeStrip();
-    if (watched->objectName() == QLatin1String("Image1") &&
-        event->type() == QEvent::MouseButtonRelease) {
+    if (watched == donationPicture_ && event->type() == QEvent::MouseButtonRelease) {
         guarded([this] { Image1Click(); });
         return true;
     }

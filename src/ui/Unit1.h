@@ -91,6 +91,7 @@ private:
     std::array<CellPanel*, zelvano::CellCount> panels_{};
     QFrame* strip_ = nullptr;
     QFrame* donationFrame_ = nullptr;
+    QLabel* donationPicture_ = nullptr;
     QMenu* popAnswer_ = nullptr;
     QMenu* popNote_ = nullptr;
     QAction* input_ = nullptr;
