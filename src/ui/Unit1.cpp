@@ -133,13 +133,12 @@ void TForm1::buildStrip(QWidget* client) {
     donationFrame_->setGeometry(QRect(DonationOffset, DonationPicture + QSize(2, 2)));
 
     donationPicture_ = new QLabel(donationFrame_);
-    QLabel* picture = donationPicture_;
-    picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(QPixmap(QStringLiteral(":/pictures/donate.png")));
-    picture->setGeometry(QRect(QPoint(1, 1), DonationPicture));
-    picture->setToolTip(QStringLiteral("Donate"));
-    picture->setAccessibleName(QStringLiteral("Donate"));
-    picture->installEventFilter(this);
+    donationPicture_->setObjectName(QStringLiteral("Image1"));
+    donationPicture_->setPixmap(QPixmap(QStringLiteral(":/pictures/donate.png")));
+    donationPicture_->setGeometry(QRect(QPoint(1, 1), DonationPicture));
+    donationPicture_->setToolTip(QStringLiteral("Donate"));
+    donationPicture_->setAccessibleName(QStringLiteral("Donate"));
+    donationPicture_->installEventFilter(this);
 
     banner_ =
         new Banner(strip_, donationFrame_, [this](const QUrl& url) { desktop_->openUrl(url); });
