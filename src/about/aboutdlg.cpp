@@ -112,11 +112,6 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     placeOnScreen();
 }
 
-void TAboutBox::execute(QWidget* owner, UrlOpener openUrl) {
-    TAboutBox box(owner, std::move(openUrl));
-    box.exec();
-}
-
 QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& text, QPoint at,
                             int pixelSize) {
     auto* label = new QLabel(text, panel);

@@ -12,14 +12,11 @@ class QLabel;
 using UrlOpener = std::function<void(const QUrl&)>;
 
 // Made anew for each showing and shown modally; the caller destroys it when exec() returns,
-// e.g. by keeping it on the stack (see execute()).
+// e.g. by keeping it on the stack.
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
     TAboutBox(QWidget* owner, UrlOpener openUrl);
-
-    // Shows a fresh box modally and destroys it once the player has closed it.
-    static void execute(QWidget* owner, UrlOpener openUrl);
 
     void Label1Click(); // opens the web site
     void Label2Click(); // starts a mail to the maker

@@ -2,12 +2,9 @@
 #include "weblinks.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -225,45 +222,6 @@ TEST_F(AboutBoxTest, TheHandlersOpenTheAddressesOfTheWebLinks) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], zelvano::web::webSite());
     EXPECT_EQ(opened[1], zelvano::web::mailTo());
-}
-
-TEST(AboutBoxLifetime, EachShowingIsAFreshModalBoxDestroyedWhenClosed) {
-    QWidget owner;
-    owner.show();
-    std::vector<QPointer<QDialog>> seen;
-    for (int showing = 0; showing < 2; ++showing) {
-        QTimer::singleShot(0, &owner, [&] {
-            auto* box = owner.findChild<TAboutBox*>();
-            seen.emplace_back(box);
-            if (box)
-                box->close();
-        });
-        TAboutBox::execute(&owner, [](const QUrl&) {});
-    }
-    ASSERT_EQ(seen.size(), 2u);
-    for (const auto& box : seen) {
-        EXPECT_TRUE(box.isNull()) << "destroyed once closed";
-    }
-    EXPECT_TRUE(owner.findChildren<TAboutBox*>().isEmpty());
-}
-
-TEST(AboutBoxLifetime, WhileShownItIsModalAndOwnedByTheMainWindow) {
-    QWidget owner;
-    owner.show();
-    QWidget* modal = nullptr;
-    bool visible = false;
-    QTimer::singleShot(0, &owner, [&] {
-        auto* box = owner.findChild<TAboutBox*>();
-        if (!box)
-            return;
-        modal = QApplication::activeModalWidget();
-        visible = box->isVisible();
-        EXPECT_EQ(modal, box);
-        box->close();
-    });
-    TAboutBox::execute(&owner, [](const QUrl&) {});
-    EXPECT_NE(modal, nullptr) << "the box was the modal window while shown";
-    EXPECT_TRUE(visible);
 }
 
 TEST(AboutBoxLifetime, TwoBoxesAreDistinctObjectsWithTheirOwnControls) {

@@ -4,7 +4,10 @@
 #include "aboutdlg.h"
 #include "weblinks.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 TEST_F(WindowTest, AboutShowsAFreshModalBoxEachTime) {
     std::vector<QDialog*> boxes;
@@ -32,4 +35,29 @@ TEST_F(WindowTest, TheDonationButtonOpensTheDonationPage) {
     QTest::mouseClick(picture, Qt::LeftButton);
     EXPECT_EQ(desktop->openedUrls, std::vector<QUrl>{zelvano::web::donationPage()});
     EXPECT_EQ(shownDigits(), 0); // nothing of the game changes
+}
+
+// The real modal run, not the scripted one: the box is the modal window while it is up, a fresh
+// one each time, and gone once the player closes it.
+TEST(AboutBoxShowing, IsModalFreshAndDestroyedWhenClosed) {
+    TForm1 form;
+    form.show();
+    std::vector<QPointer<QDialog>> seen;
+    for (int showing = 0; showing < 2; ++showing) {
+        QTimer::singleShot(0, &form, [&] {
+            auto* box = form.findChild<TAboutBox*>();
+            EXPECT_NE(box, nullptr);
+            if (!box)
+                return;
+            EXPECT_EQ(QApplication::activeModalWidget(), box);
+            EXPECT_TRUE(box->isVisible());
+            seen.emplace_back(box);
+            box->close();
+        });
+        form.findChild<QAction*>(QStringLiteral("About2"))->trigger();
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& box : seen)
+        EXPECT_TRUE(box.isNull()) << "destroyed once closed";
+    EXPECT_TRUE(form.findChildren<TAboutBox*>().isEmpty());
 }
