@@ -5,26 +5,34 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <csignal>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#define ZELVANO_PID _getpid()
-#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#define ZELVANO_PID getpid()
-#endif
 
 namespace zelvano {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// As many links as the system itself follows in one path before it calls it a loop.
+constexpr int LinkLimit = 40;
+// Temporary files this program leaves in a game's folder while it saves there.
+constexpr std::string_view TemporaryPrefix = ".zelvano-";
+constexpr std::string_view TemporarySuffix = ".tmp";
+constexpr int TemporaryAttempts = 8;
+constexpr mode_t NewFileMode = 0666; // less the user's umask, as for any new file
+constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t ModeBits = 07777;
 
 std::string displayName(const fs::path& path) {
     const auto utf8 = path.u8string();
@@ -33,79 +41,243 @@ std::string displayName(const fs::path& path) {
 
 std::string reasonOf(int error) { return std::generic_category().message(error); }
 
+Error fileError(const char* what, const fs::path& path, const std::string& reason) {
+    return Error(std::string("Cannot ") + what + " file \"" + displayName(path) + "\". " + reason);
+}
+
 Error fileError(const char* what, const fs::path& path, int error) {
-    return Error(std::string("Cannot ") + what + " file \"" + displayName(path) + "\". " +
-                 reasonOf(error));
+    return fileError(what, path, reasonOf(error));
 }
 
-std::FILE* openPath(const fs::path& path, const char* mode) {
-#ifdef _WIN32
-    const std::wstring wideMode(mode, mode + std::strlen(mode));
-    return _wfopen(path.c_str(), wideMode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
+Error notAGame(const fs::path& path, const std::string& why) {
+    return Error("\"" + displayName(path) + "\" is not a game file: " + why);
 }
 
-class File {
+Error tooShort(const fs::path& path, long long size) {
+    return notAGame(path, "it holds " + std::to_string(size) + " bytes, a game holds " +
+                              std::to_string(GameFileSize));
+}
+
+// What stands at a path that is neither an ordinary file nor a folder, as the player calls it.
+std::string kindOf(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    return "not an ordinary file";
+}
+
+class Descriptor {
 public:
-    File(const fs::path& path, const char* mode) : handle_(openPath(path, mode)) {}
-    File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    ~File() {
-        if (handle_)
-            std::fclose(handle_);
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
     }
-    explicit operator bool() const { return handle_ != nullptr; }
-    std::FILE* get() const { return handle_; }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return fd_; }
 
-    // Flushes to the disk itself and closes; false with errno set when any of it failed.
-    bool commit() {
-        // The first failure names the cause; errno left over from earlier calls must not.
-        bool ok = std::fflush(handle_) == 0;
-#ifdef _WIN32
-        ok = ok && _commit(_fileno(handle_)) == 0;
-#else
-        ok = ok && fsync(fileno(handle_)) == 0;
-#endif
-        const int error = errno;
-        const bool closed = std::fclose(handle_) == 0;
-        handle_ = nullptr;
-        if (!ok)
-            errno = error;
-        return ok && closed;
+private:
+    int fd_;
+};
+
+// ---- Loading ---------------------------------------------------------------------------------
+
+void refuseToLoad(const fs::path& path, const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        throw fileError("open", path, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw notAGame(path, "it is " + kindOf(status.st_mode));
+    // Files of the system's own (/proc and the like) report 0 and make their text up on reading.
+    if (status.st_size < static_cast<off_t>(GameFileSize))
+        throw tooShort(path, status.st_size);
+}
+
+Descriptor openToRead(const fs::path& path) {
+    // Opening a device can set it going, so only a path that looks like a game file is opened.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        refuseToLoad(path, status);
+    // Non-blocking, because a named pipe put there since would hold a plain open until a writer
+    // came; the opened file is checked once more below.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
+        throw fileError("open", path, errno);
+    if (::fstat(file.get(), &status) != 0)
+        throw fileError("open", path, errno);
+    refuseToLoad(path, status);
+    return file;
+}
+
+// Reads until the buffer is full or the file ends; the count read.
+std::size_t readInto(const Descriptor& file, const fs::path& path, std::span<Byte> buffer) {
+    std::size_t count = 0;
+    while (count < buffer.size()) {
+        const ssize_t got = ::read(file.get(), buffer.data() + count, buffer.size() - count);
+        if (got == 0)
+            break;
+        if (got < 0 && errno != EINTR)
+            throw fileError("read", path, errno);
+        if (got > 0)
+            count += static_cast<std::size_t>(got);
+    }
+    return count;
+}
+
+// ---- Saving ----------------------------------------------------------------------------------
+
+// The file a path names at the end of its symbolic links; the path itself when it is no link.
+fs::path followLinks(const fs::path& shown) {
+    fs::path path = shown;
+    for (int hops = 0; hops <= LinkLimit; ++hops) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            throw fileError("create", shown, error.value());
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    throw fileError("create", shown, ELOOP);
+}
+
+void refuseToReplace(const fs::path& shown, const fs::path& target, const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        throw fileError("create", shown, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw fileError("create", shown, "Is " + kindOf(status.st_mode));
+    // The system lets root replace anything; a file without a single write bit is read-only to
+    // every user, as it is on systems with a read-only attribute.
+    if ((status.st_mode & AnyWriteBit) == 0)
+        throw fileError("create", shown, EACCES);
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw fileError("create", shown, errno);
+}
+
+bool isOwnTemporaryName(std::string_view name) {
+    return name.size() > TemporaryPrefix.size() + TemporarySuffix.size() &&
+           name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix);
+}
+
+// A save holds a lock on its temporary until it is in place, and the system drops the lock
+// of a process that is killed: a temporary nobody holds is a leftover, whoever made it.
+void removeLeftoverTemporaries(const Descriptor& folder) {
+    const int listing = ::dup(folder.get());
+    if (listing < 0)
+        return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing), &::closedir);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!isOwnTemporaryName(entry->d_name))
+            continue;
+        const Descriptor file(
+            ::openat(folder.get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder.get(), entry->d_name, 0);
+    }
+}
+
+// A new file of the program's own in the target's folder, removed again unless it is moved
+// into place: the move must not cross file systems, and a name built on the target's would be
+// too long for the system whenever the target's own name is near the limit.
+class Temporary {
+public:
+    Temporary(const Descriptor& folder, const fs::path& shown) : folder_(folder) {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0;; ++attempt) {
+            name_ = std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter++) + std::string(TemporarySuffix);
+            file_ = Descriptor(::openat(folder_.get(), name_.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                        NewFileMode));
+            if (file_) {
+                if (isLockedAndStillNamed())
+                    return;
+                ::unlinkat(folder_.get(), name_.c_str(), 0);
+            } else if (errno != EEXIST) {
+                throw fileError("create", shown, errno);
+            }
+            if (attempt == TemporaryAttempts)
+                throw fileError("create", shown, EEXIST);
+        }
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() {
+        if (!placed_)
+            ::unlinkat(folder_.get(), name_.c_str(), 0);
+    }
+
+    int fd() const { return file_.get(); }
+
+    // Flushes to the disk itself; false with errno set when that failed.
+    bool sync() const { return ::fsync(file_.get()) == 0; }
+
+    // Replaces `name` in the same folder; false with errno set when that failed.
+    bool moveTo(const std::string& name) {
+        placed_ = ::renameat(folder_.get(), name_.c_str(), folder_.get(), name.c_str()) == 0;
+        return placed_;
     }
 
 private:
-    std::FILE* handle_;
+    // Another save may have taken the file for a leftover before it was locked here. Without
+    // waiting: whoever else holds the lock may hold it for good.
+    bool isLockedAndStillNamed() const {
+        struct stat status {};
+        return ::flock(file_.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file_.get(), &status) == 0 &&
+               status.st_nlink > 0;
+    }
+
+    const Descriptor& folder_;
+    std::string name_;
+    Descriptor file_;
+    bool placed_ = false;
 };
 
-// A short name of its own in the target's folder: the rename must not cross file systems, and
-// a name built on the target's would be too long for the system whenever the target's own name
-// is near the limit.
-fs::path temporaryBeside(const fs::path& target, int attempt) {
-    static std::atomic<unsigned> counter{0};
-    return target.parent_path() /
-           (".zelvano-" + std::to_string(ZELVANO_PID) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(attempt) + ".tmp");
+// Only root may give a file away; anyone else keeps at least the group when they belong to it.
+void keepOwnerAndMode(const Temporary& temp, const struct stat& old, const fs::path& shown) {
+    if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0 &&
+        ::fchown(temp.fd(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not ours to give: the new file is the saver's, as any file they make.
+    }
+    if (::fchmod(temp.fd(), old.st_mode & ModeBits) != 0)
+        throw fileError("create", shown, errno);
 }
 
-// Creates a fresh file next to the target; "x" refuses to reuse anything already there.
-File createTemporary(const fs::path& target, fs::path& temp) {
-    for (int attempt = 0;; ++attempt) {
-        temp = temporaryBeside(target, attempt);
-        File file(temp, "wbx");
-        if (file || errno != EEXIST || attempt == 8)
-            return file;
+void writeAll(const Temporary& temp, const GameBytes& bytes, const fs::path& shown) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(temp.fd(), bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno != EINTR)
+            throw fileError("write", shown, errno);
+        if (put > 0)
+            done += static_cast<std::size_t>(put);
     }
 }
 
-void keepPermissionsOf(const fs::path& target, const fs::path& temp) {
-    std::error_code ignored;
-    const auto status = fs::status(target, ignored);
-    if (fs::exists(status))
-        fs::permissions(temp, status.permissions(), ignored);
+Descriptor openFolderOf(const fs::path& target, const fs::path& shown) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    Descriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor)
+        throw fileError("create", shown, errno);
+    return descriptor;
 }
 
 } // namespace
@@ -124,52 +296,36 @@ SavedGame decodeGame(std::span<const Byte, GameFileSize> bytes) {
 }
 
 void saveGame(const fs::path& path, const Board& board, const Notes& notes) {
-    std::error_code ignored;
-    if (fs::is_directory(path, ignored))
-        throw fileError("create", path, EISDIR);
-
-    fs::path temp;
-    File file = createTemporary(path, temp);
-    if (!file)
+    const fs::path target = followLinks(path);
+    struct stat old {};
+    const bool replacing = ::lstat(target.c_str(), &old) == 0;
+    if (!replacing && errno != ENOENT)
         throw fileError("create", path, errno);
+    if (replacing)
+        refuseToReplace(path, target, old);
 
-    const GameBytes bytes = encodeGame(board, notes);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const int writeError = errno;
-    // Closed before the temporary goes: some systems refuse to remove a file still open.
-    const bool committed = file.commit();
-    if (!written || !committed) {
-        const int error = written ? errno : writeError;
-        fs::remove(temp, ignored);
-        throw fileError("write", path, error);
-    }
-
-    keepPermissionsOf(path, temp);
-    std::error_code moved;
-    fs::rename(temp, path, moved);
-    if (moved) {
-        fs::remove(temp, ignored);
-        throw fileError("create", path, moved.value());
-    }
+    const Descriptor folder = openFolderOf(target, path);
+    removeLeftoverTemporaries(folder);
+    Temporary temp(folder, path);
+    if (replacing)
+        keepOwnerAndMode(temp, old, path);
+    writeAll(temp, encodeGame(board, notes), path);
+    if (!temp.sync())
+        throw fileError("write", path, errno);
+    if (!temp.moveTo(target.filename().string()))
+        throw fileError("create", path, errno);
 }
 
 SavedGame loadGame(const fs::path& path) {
-    std::error_code ignored;
-    // Opening a folder for reading succeeds on some systems; refuse it as the system would.
-    if (fs::is_directory(path, ignored))
-        throw fileError("open", path, EISDIR);
-    File file(path, "rb");
-    if (!file)
-        throw fileError("open", path, errno);
-
+    const Descriptor file = openToRead(path);
     GameBytes bytes{};
-    const std::size_t count = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get()))
-        throw fileError("read", path, errno);
+    const std::size_t count = readInto(file, path, bytes);
+    // The file may have shrunk since it was looked at.
     if (count < bytes.size())
-        throw Error("\"" + displayName(path) + "\" is not a game file: it holds " +
-                    std::to_string(count) + " bytes, a game holds " + std::to_string(GameFileSize));
+        throw tooShort(path, static_cast<long long>(count));
     return decodeGame(bytes);
 }
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 } // namespace zelvano

@@ -22,16 +22,25 @@ GameBytes encodeGame(const Board& board, const Notes& notes);
 SavedGame decodeGame(std::span<const Byte, GameFileSize> bytes);
 
 // Writes the game beside the target first and moves it into place only once it is all on disk,
-// so a failure leaves whatever file stood there untouched. Throws Error:
-//   Cannot create file "<path>". <reason>   (no such folder, the path is a folder, ...)
+// so a failure leaves whatever file stood there untouched. A symbolic link is followed to the
+// file it names, which is replaced and keeps its owner, group and mode where the system allows;
+// the link stays. Throws Error:
+//   Cannot create file "<path>". <reason>   (no such folder, a folder, a named pipe or device,
+//                                             a read-only file, a link loop, ...)
 //   Cannot write file "<path>". <reason>    (disk full, size limit, ...)
 void saveGame(const std::filesystem::path& path, const Board& board, const Notes& notes);
 
 // Reads and checks the whole file before returning, so the caller can leave the game in play
-// alone when it throws. Bytes past the 405th are ignored. Throws Error:
+// alone when it throws. Never waits on the path: only an ordinary file is read. Bytes past the
+// 405th are ignored. Throws Error:
 //   Cannot open file "<path>". <reason>
 //   Cannot read file "<path>". <reason>
 //   "<path>" is not a game file: it holds <n> bytes, a game holds 405
+//   "<path>" is not a game file: it is a named pipe   (a socket, a character device, ...)
 SavedGame loadGame(const std::filesystem::path& path);
+
+// Lets a write past the process's file-size limit fail as "File too large" instead of ending
+// the process. The program calls it once at start.
+void ignoreFileSizeSignal();
 
 } // namespace zelvano

@@ -57,12 +57,9 @@ QPalette solidPalette(QPalette palette, const QColor& background) {
 
 int tagOf(const QAction* item) { return item->property(TagProperty).toInt(); }
 
+// In the bytes the system's file names are made of, which need not be UTF-8.
 std::filesystem::path toPath(const QString& fileName) {
-#ifdef _WIN32
-    return std::filesystem::path(fileName.toStdWString());
-#else
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-#endif
 }
 
 QString digitText(Byte cell) { return QString::number(digitOf(cell)); }

@@ -13,11 +13,20 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <csignal>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#endif
 
 namespace zelvano {
 namespace {
@@ -76,10 +85,7 @@ class GameFile : public testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
-        std::string name = "zelvano-model-";
-#ifndef _WIN32
-        name += std::to_string(getpid()) + "-";
-#endif
+        std::string name = "zelvano-model-" + std::to_string(getpid()) + "-";
         name += testing::UnitTest::GetInstance()->current_test_info()->name();
         name += "-" + std::to_string(counter++);
         folder = fs::temp_directory_path() / name;
@@ -228,73 +234,318 @@ TEST_F(GameFile, FileGivenAsTheFolder) {
               "Cannot open file \"" + path.string() + "\". Not a directory");
 }
 
-#ifndef _WIN32
-// Caps the size of any file this process writes, with the signal that would end it ignored,
-// and puts both back however the test ends.
-class FileSizeCap {
+// ---- Paths that are not ordinary files -------------------------------------------------------
+
+std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode;
+}
+
+// A socket file at `path`; it stays there after its descriptor is closed.
+void makeSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    ASSERT_EQ(bound, 0) << path;
+}
+
+// Opens the writing end of a named pipe when the test is still busy a second later, and again
+// until it is done, so that a load stuck waiting on the pipe fails the test instead of hanging.
+class PipeRescue {
 public:
-    explicit FileSizeCap(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGXFSZ, &ignore, &oldAction_);
-        rlimit capped = old_;
-        capped.rlim_cur = bytes;
-        applied_ = setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    explicit PipeRescue(const fs::path& pipe)
+        : thread_([this, pipe] {
+              std::unique_lock lock(mutex_);
+              std::chrono::milliseconds wait = std::chrono::seconds(1);
+              while (!done_changed_.wait_for(lock, wait, [this] { return done_; })) {
+                  rescued_ = true;
+                  const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0)
+                      ::close(fd);
+                  wait = std::chrono::milliseconds(100);
+              }
+          }) {}
+    ~PipeRescue() { finish(); }
+    PipeRescue(const PipeRescue&) = delete;
+    PipeRescue& operator=(const PipeRescue&) = delete;
+
+    // True when the test had to be freed.
+    bool finish() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return rescued_;
     }
-    ~FileSizeCap() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        sigaction(SIGXFSZ, &oldAction_, nullptr);
-    }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-    bool applied() const { return applied_; }
 
 private:
-    rlimit old_{};
-    struct sigaction oldAction_ {};
-    bool applied_ = false;
+    std::mutex mutex_;
+    std::condition_variable done_changed_;
+    bool done_ = false;
+    bool rescued_ = false;
+    std::thread thread_;
 };
 
-TEST_F(GameFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
+TEST_F(GameFile, OnlyOrdinaryFilesLoadAndNothingWaits) {
+    const fs::path pipe = folder / "pipe.SDO";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path socket = folder / "socket.SDO";
+    makeSocket(socket);
+    const struct {
+        fs::path path;
+        std::string why;
+    } cases[] = {
+        {pipe, "it is a named pipe"},
+        {socket, "it is a socket"},
+        {"/dev/null", "it is a character device"},
+        {"/dev/zero", "it is a character device"},
+        {"/proc/self/status", "it holds 0 bytes, a game holds 405"}, // its size says 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        PipeRescue rescue(pipe);
+        const std::string message = messageOf([&] { loadGame(c.path); });
+        EXPECT_FALSE(rescue.finish()) << "the load waited on the named pipe";
+        EXPECT_EQ(message, quoted(c.path) + " is not a game file: " + c.why);
+    }
+}
+
+TEST_F(GameFile, SavingThroughALinkReplacesTheFileItNames) {
+    fs::create_directory(folder / "sub");
+    writeBytes(folder / "real.SDO", Bytes(405, 0x11));
+    writeBytes(folder / "sub" / "deep.SDO", Bytes(405, 0x22));
+    fs::create_symlink("real.SDO", folder / "link.SDO");
+    fs::create_symlink(folder / "link.SDO", folder / "chain.SDO"); // a link to a link
+    fs::create_symlink("sub/deep.SDO", folder / "deep.SDO");
+    fs::create_symlink("new.SDO", folder / "dangling.SDO");
+    const struct {
+        const char* link;
+        const char* file;
+    } cases[] = {{"link.SDO", "real.SDO"},
+                 {"chain.SDO", "real.SDO"},
+                 {"deep.SDO", "sub/deep.SDO"},
+                 {"dangling.SDO", "new.SDO"}};
+    Byte digit = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = folder / c.link;
+        const fs::path pointsTo = fs::read_symlink(link);
+        Board board{};
+        board[0] = GivenFlag | digit++;
+        saveGame(link, board, Notes{});
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), pointsTo);
+        EXPECT_EQ(readBytes(folder / c.file), asBytes(encodeGame(board, Notes{})));
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"chain.SDO", "dangling.SDO", "deep.SDO",
+                                                   "link.SDO", "new.SDO", "real.SDO", "sub"}));
+}
+
+TEST_F(GameFile, LinkLoopIsAnError) {
+    fs::create_symlink("b.SDO", folder / "a.SDO");
+    fs::create_symlink("a.SDO", folder / "b.SDO");
+    const fs::path path = folder / "a.SDO";
+    EXPECT_EQ(messageOf([&] { saveGame(path, Board{}, Notes{}); }),
+              "Cannot create file " + quoted(path) + ". Too many levels of symbolic links");
+    EXPECT_TRUE(fs::is_symlink(folder / "a.SDO"));
+    EXPECT_TRUE(fs::is_symlink(folder / "b.SDO"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.SDO", "b.SDO"}));
+}
+
+TEST_F(GameFile, SpecialFilesAreNotReplaced) {
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
+    std::vector<Case> cases{{"pipe.SDO", "Is a named pipe"}, {"socket.SDO", "Is a socket"}};
+    ASSERT_EQ(::mkfifo((folder / "pipe.SDO").c_str(), 0666), 0);
+    makeSocket(folder / "socket.SDO");
+    // Only root may make a device node; a copy of the null device, never the real one.
+    if (::mknod((folder / "null.SDO").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({"null.SDO", "Is a character device"});
+    const std::vector<std::string> before = entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / c.name;
+        const mode_t mode = modeOf(path);
+        EXPECT_EQ(messageOf([&] { saveGame(path, Board{}, Notes{}); }),
+                  "Cannot create file " + quoted(path) + ". " + c.reason);
+        EXPECT_EQ(modeOf(path), mode);
+    }
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(GameFile, ReplacedFileKeepsItsModeOwnerAndGroup) {
+    // Root may give the file to anyone; anyone else saves over their own files.
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 1234 : ::geteuid();
+    const gid_t group = root ? 5678 : ::getegid();
+    const fs::path path = folder / "game.SDO";
+    for (const mode_t mode : {0600, 0640, 0604, 0666}) {
+        SCOPED_TRACE(mode);
+        writeBytes(path, Bytes(405, 0x11));
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+        saveGame(path, Board{}, Notes{});
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(status.st_uid, owner);
+        EXPECT_EQ(status.st_gid, group);
+        EXPECT_EQ(readBytes(path), Bytes(405, 0));
+    }
+}
+
+TEST_F(GameFile, ReadOnlyFileIsRefusedAndKept) {
+    const fs::path path = folder / "game.SDO";
+    for (const mode_t mode : {0444, 0400, 0550}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        fs::remove(path);
+        writeBytes(path, Bytes(405, 0x11));
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(messageOf([&] { saveGame(path, Board{}, Notes{}); }),
+                  "Cannot create file " + quoted(path) + ". Permission denied");
+        EXPECT_EQ(readBytes(path), Bytes(405, 0x11));
+        EXPECT_EQ(modeOf(path) & 07777, mode);
+        EXPECT_EQ(entries(), std::vector<std::string>{"game.SDO"});
+    }
+}
+
+// ---- Saves in a process of their own ---------------------------------------------------------
+
+struct ChildEnd {
+    bool exited = false;
+    int signal = 0;
+    std::string said;
+};
+
+// Runs `work` in a child process, which says what it returns through a pipe; how it ended.
+ChildEnd inChild(const std::function<std::string()>& work) {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {false, 0, "no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        const std::string said = work();
+        const bool told =
+            ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(ends[1]);
+    ChildEnd end;
+    char buffer[512];
+    ssize_t got = 0;
+    while (pid > 0 && (got = ::read(ends[0], buffer, sizeof buffer)) > 0)
+        end.said.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return {false, 0, "no child"};
+    end.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return end;
+}
+
+void capFileSize(rlim_t bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(GameFile, SizeLimitEndsAsAWriteErrorAndKeepsTheOldFile) {
     const fs::path path = folder / "game.SDO";
     const SavedGame old = awkwardGame();
     saveGame(path, old.board, old.notes);
     const Bytes before = readBytes(path);
-
     Board other{};
     other.fill(GivenFlag | 4);
-    for (const rlim_t cap : {rlim_t{0}, rlim_t{100}, rlim_t{404}}) {
-        std::string message;
-        {
-            FileSizeCap limit(cap);
-            ASSERT_TRUE(limit.applied());
-            message = messageOf([&] { saveGame(path, other, Notes{}); });
-        }
-        EXPECT_EQ(message, "Cannot write file \"" + path.string() + "\". File too large")
-            << "capped at " << cap;
-        EXPECT_EQ(readBytes(path), before) << "capped at " << cap;
-        EXPECT_EQ(entries(), std::vector<std::string>{"game.SDO"}) << "capped at " << cap;
+    const struct {
+        const char* name;
+        rlim_t cap;
+    } cases[] = {{"game.SDO", 0}, {"game.SDO", 100}, {"game.SDO", 404}, {"new.SDO", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        const fs::path target = folder / c.name;
+        const ChildEnd end = inChild([&] {
+            ignoreFileSizeSignal();
+            capFileSize(c.cap);
+            return messageOf([&] { saveGame(target, other, Notes{}); });
+        });
+        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+        EXPECT_EQ(end.said, "Cannot write file " + quoted(target) + ". File too large");
+        EXPECT_EQ(readBytes(path), before);
+        EXPECT_EQ(entries(), std::vector<std::string>{"game.SDO"});
     }
-
-    // With the cap gone the same save goes through.
-    saveGame(path, other, Notes{});
+    saveGame(path, other, Notes{}); // with no cap the same save goes through
     EXPECT_EQ(loadGame(path).board, other);
 }
 
-TEST_F(GameFile, FailedWriteOfANewFileLeavesNothing) {
-    const fs::path path = folder / "new.SDO";
-    std::string message;
-    {
-        FileSizeCap limit(200);
-        ASSERT_TRUE(limit.applied());
-        message = messageOf([&] { saveGame(path, Board{}, Notes{}); });
-    }
-    EXPECT_EQ(message, "Cannot write file \"" + path.string() + "\". File too large");
-    EXPECT_TRUE(entries().empty());
+TEST_F(GameFile, FolderClosedToNewFilesKeepsTheGame) {
+    const fs::path closed = folder / "closed";
+    fs::create_directory(closed);
+    const fs::path path = closed / "game.SDO";
+    writeBytes(path, Bytes(405, 0x11));
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+    const ChildEnd end = inChild([&] {
+        // Root may make files anywhere, so the save runs as nobody in particular.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return std::string("cannot give up root");
+        return messageOf([&] { saveGame(path, Board{}, Notes{}); });
+    });
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.said, "Cannot create file " + quoted(path) + ". Permission denied");
+    EXPECT_EQ(readBytes(path), Bytes(405, 0x11));
+    EXPECT_EQ(std::distance(fs::directory_iterator(closed), {}), 1);
+    ::chmod(closed.c_str(), 0755);
 }
-#endif
+
+TEST_F(GameFile, LeftoversOfAKilledSaveGoAtTheNextSave) {
+    const fs::path path = folder / "game.SDO";
+    const SavedGame old = awkwardGame();
+    saveGame(path, old.board, old.notes);
+    const Bytes before = readBytes(path);
+    Board other{};
+    other.fill(GivenFlag | 4);
+
+    // The size limit's own signal kills the save halfway through its writing.
+    const ChildEnd end = inChild([&] {
+        capFileSize(100);
+        saveGame(path, other, Notes{});
+        return std::string("saved");
+    });
+    ASSERT_EQ(end.signal, SIGXFSZ) << end.said;
+    EXPECT_EQ(readBytes(path), before);
+    const std::vector<std::string> afterKill = entries();
+    ASSERT_EQ(afterKill.size(), 2u) << "the killed save left nothing to clear up";
+    const fs::path leftover = folder / (afterKill[0] == "game.SDO" ? afterKill[1] : afterKill[0]);
+
+    // Held the way a save in progress holds its own, it stays.
+    const int held = ::open(leftover.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    saveGame(path, other, Notes{});
+    EXPECT_EQ(entries(), afterKill);
+    ::close(held);
+
+    saveGame(path, other, Notes{});
+    EXPECT_EQ(entries(), std::vector<std::string>{"game.SDO"});
+    EXPECT_EQ(loadGame(path).board, other);
+}
 
 } // namespace
 } // namespace zelvano
