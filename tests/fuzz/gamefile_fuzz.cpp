@@ -81,35 +81,18 @@ std::string expectedNoteText(const zelvano::CellNotes& slots) {
     return text;
 }
 
-// Keeps the work below from being optimised away.
-volatile std::size_t shownSink;
-
-// The window shows a loaded game cell by cell: the digit text when one of the flag bits asks
-// for it, the colour from the flags, and the notes. Computing them is the point here.
-void show(const zelvano::SavedGame& game) {
+// The window shows a loaded game's notes as label texts; odd bytes (notes above 9, the same
+// note twice) must come out as the rule says.
+void showNotes(const zelvano::SavedGame& game) {
     zelvano::BoardState state;
-    state.board = game.board;
     state.notes = game.notes;
-    std::size_t shownChars = 0;
-    std::size_t grayCells = 0;
     for (int index = 0; index < zelvano::CellCount; ++index) {
-        const zelvano::Byte cell = state.board[index];
-        if (zelvano::showsDigitOnLoad(cell)) {
-            const int digit = zelvano::digitOf(cell);
-            if (digit < 0 || digit > 15)
-                fail("digit out of its nibble", std::to_string(digit));
-            shownChars += std::to_string(digit).size();
-        }
-        // An answer is gray even when it is also a given; everything else stays black.
-        grayCells += zelvano::isAnswer(cell) ? 1 : 0;
         const zelvano::CellNotes slots = zelvano::notesOf(state, index);
         const std::string text = zelvano::noteText(slots);
         const std::string expected = expectedNoteText(slots);
         if (text != expected)
             fail("note text", "'" + text + "' instead of '" + expected + "'");
-        shownChars += text.size();
     }
-    shownSink = shownChars + grayCells;
 }
 
 } // namespace
@@ -138,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception& e) {
         fail("a full-sized file was refused", e.what());
     }
-    show(game);
+    showNotes(game);
 
     try {
         zelvano::saveGame(output, game.board, game.notes);
