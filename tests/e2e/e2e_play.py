@@ -192,6 +192,12 @@ class Session:
         step(f"menu bar {self.menubar_height} px high; board origin at {self.origin}")
         self.find_menu_titles()
 
+    def ignores(self, signum):
+        """Whether the running program ignores the signal, as the kernel records it."""
+        with open(f"/proc/{self.app.pid}/status") as status:
+            mask = next(int(line.split()[1], 16) for line in status if line.startswith("SigIgn:"))
+        return bool(mask >> (signum - 1) & 1)
+
     def find_menu_titles(self):
         """Finds the four menu titles as runs of dark columns in the menu bar, since their
         widths depend on the fonts installed."""
@@ -430,6 +436,10 @@ def check_file(data, answered, answer_digit, noted, notes, shown_after_new):
 def play(s):
     s.start_x()
     s.start_program()
+    # A file-size limit must end a save with an error box, not end the program.
+    if not s.ignores(signal.SIGXFSZ):
+        raise Failure("the program does not ignore SIGXFSZ")
+    step("the program ignores SIGXFSZ")
 
     image = s.screenshot()
     gap = s.origin[0] + 182, s.origin[1] + 30

@@ -5,7 +5,6 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <fstream>
 
 using namespace zelvano;
@@ -120,6 +119,8 @@ TEST_F(WindowTest, AFailedOrCancelledLoadKeepsTheGameInPlay) {
         {"too short", QString::fromStdString(shortFile.string()),
          QStringLiteral("\"%1\" is not a game file: it holds 100 bytes, a game holds 405.")
              .arg(QString::fromStdString(shortFile.string()))},
+        {"a device", QStringLiteral("/dev/zero"),
+         QStringLiteral("\"/dev/zero\" is not a game file: it is a character device.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,12 +160,11 @@ TEST_F(WindowTest, AFailedWriteKeepsTheOldFile) {
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = 200;
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ignoreFileSizeSignal(); // as the program does at its start
     setrlimit(RLIMIT_FSIZE, &small);
     desktop->saveNames << QString::fromStdString(path.string());
     trigger("Save1");
     setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     ASSERT_EQ(desktop->errors.size(), 1);
     EXPECT_TRUE(desktop->errors[0].startsWith(
