@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace zelvano {
 namespace {
 
-using test::boardFrom;
 using test::digitsOf;
 using test::isSolvedGrid;
 using test::ScriptedRandom;
@@ -30,10 +30,10 @@ int givenCount(const Board& board) {
 // A few of the stored grids, written out digit by digit.
 struct KnownGrid {
     int entry;
-    const char* digits;
+    std::string_view digits;
 };
 constexpr KnownGrid KnownGrids[] = {
-    {0, "761934825354628197928157634219546378483279516576381942195762483832495761647813259"},
+    {0, test::BankGrid0},
     {1, "149836752576241938238579164724368591683915427951427386362794815415683279897152643"},
     {7, "489351627576428139312769584893276451764513892251894376635947218948132765127685943"},
     {14, "261739854359148726748562319983657241176324985425891673814976532632485197597213468"},
@@ -56,7 +56,7 @@ TEST(SolutionBank, EveryEntryIsADistinctSolvedGridOfHiddenDigits) {
         EXPECT_TRUE(std::all_of(board.begin(), board.end(),
                                 [](Byte cell) { return cell >= 1 && cell <= 9; }))
             << "entry " << entry << " carries flags";
-        EXPECT_EQ(random.log, "R 20");
+        EXPECT_EQ(random.log(), "R 20");
         seen.push_back(digitsOf(board));
     }
     std::sort(seen.begin(), seen.end());
@@ -92,7 +92,7 @@ TEST(ShuffleGrid, EveryCombinationOfOffsetsPermutesWithinBandsAndStacks) {
             << "bands " << offsets[0] << offsets[1] << offsets[2] << ", stacks " << offsets[3]
             << offsets[4] << offsets[5];
         ASSERT_TRUE(isSolvedGrid(board));
-        ASSERT_EQ(random.log, "R 3 3 3 3 3 3");
+        ASSERT_EQ(random.log(), "R 3 3 3 3 3 3");
     }
 }
 
@@ -113,7 +113,7 @@ TEST(RevealHints, SkipsTheTopLeftCellAndRepeatsAndConsumesEveryDraw) {
     ScriptedRandom random{0, 5, 5, 0, 80, 5, 80, 7, 12};
     revealHints(board, 3, random);
 
-    EXPECT_EQ(random.log, "R 81 81 81 81 81 81 81 81");
+    EXPECT_EQ(random.log(), "R 81 81 81 81 81 81 81 81");
     EXPECT_EQ(random.left(), 1u) << "drawing stops once the third cell is chosen";
     for (int index = 0; index < CellCount; ++index) {
         const bool chosen = index == 5 || index == 80 || index == 7;
@@ -138,7 +138,7 @@ TEST(RevealHints, NoHintsDrawsNothing) {
     Board board = bankGrid(3);
     revealHints(board, 0, random);
     EXPECT_EQ(board, bankGrid(3));
-    EXPECT_EQ(random.log.find(' '), std::string::npos) << random.log;
+    EXPECT_EQ(random.log().find(' '), std::string::npos) << random.log();
 }
 
 // With the real generator: the count is exact, the top-left cell is never among them, and the
@@ -182,9 +182,9 @@ TEST(NewGame, ClearsNotesAndKeepsSelectionModeAndLevel) {
     std::string expectedLog = "R 20 R 3 3 3 3 3 3 R";
     for (int draw = 0; draw < 22; ++draw)
         expectedLog += " 81";
-    EXPECT_EQ(random.log, expectedLog);
+    EXPECT_EQ(random.log(), expectedLog);
     EXPECT_EQ(random.left(), 0u);
-    EXPECT_EQ(random.reseeds, 3);
+    EXPECT_EQ(random.reseeds(), 3);
 
     const Board grid3 = bankGrid(3);
     for (int index = 0; index < CellCount; ++index) {
