@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvano {
@@ -212,6 +214,74 @@ TEST(NewGame, ClockRandomGivesAValidPuzzleAtEveryLevel) {
             ASSERT_FALSE(isGiven(state.board[0]));
         }
     }
+}
+
+// Every solved grid that New can deal, by its digits: bank entry and shuffle offsets, the
+// offsets as a base-3 number with band 0 as its lowest digit and stack 2 as its highest.
+struct Dealt {
+    int entry;
+    int offsets;
+};
+
+std::unordered_map<std::string, Dealt> everyDealableGrid() {
+    std::unordered_map<std::string, Dealt> grids;
+    for (int entry = 0; entry < BankSize; ++entry)
+        for (int code = 0; code < 729; ++code) {
+            std::vector<int> draws{entry};
+            for (int k = 0, rest = code; k < 6; ++k, rest /= 3)
+                draws.push_back(rest % 3);
+            ScriptedRandom random(draws);
+            Board board{};
+            loadBankGrid(board, random);
+            shuffleGrid(board, random);
+            grids.emplace(digitsOf(board), Dealt{entry, code});
+        }
+    return grids;
+}
+
+// New with the real generator, many times over: every bank entry, every order of every band and
+// stack and every cell but the top-left one must turn up, and no game may repeat the one
+// before it. This is what a generator stuck on one seed, or one whose draws never reach their
+// top value, gets wrong.
+//
+// Chance of a false failure with a sound generator, each game independent, over Games = 1000:
+//   a bank entry missing:         20 * (19/20)^1000                ~ 1e-21
+//   an offset of a band or stack: 18 * (2/3)^1000                   ~ 1e-175
+//   a cell never a given (45 of 80 are): 80 * (35/80)^1000          ~ 1e-357
+//   a game equal to the one before: 999 / (20 * 729 * C(80, 45))    ~ 1e-24
+// together far below one in a billion.
+TEST(NewGame, ClockRandomReachesEveryEntryOrderAndCell) {
+    constexpr int Games = 1000;
+    const auto dealable = everyDealableGrid();
+    ASSERT_EQ(dealable.size(), 20u * 729u) << "two deals give the same grid; the test cannot tell";
+
+    ClockRandom random;
+    BoardState state;
+    state.hintCount = Level1Hints;
+    std::bitset<BankSize> entriesSeen;
+    std::array<std::bitset<3>, 6> offsetsSeen{};
+    std::bitset<CellCount> givensSeen;
+    Board previous{};
+    for (int game = 0; game < Games; ++game) {
+        newGame(state, random);
+        ASSERT_NE(state.board, previous) << "game " << game << " repeats the one before";
+        previous = state.board;
+        const auto dealt = dealable.find(digitsOf(state.board));
+        ASSERT_NE(dealt, dealable.end()) << "not a dealable grid: " << digitsOf(state.board);
+        entriesSeen.set(dealt->second.entry);
+        for (int k = 0, rest = dealt->second.offsets; k < 6; ++k, rest /= 3)
+            offsetsSeen[k].set(rest % 3);
+        for (int index = 0; index < CellCount; ++index)
+            if (isGiven(state.board[index]))
+                givensSeen.set(index);
+    }
+    EXPECT_TRUE(entriesSeen.all()) << "bank entries seen: " << entriesSeen;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(offsetsSeen[k].all())
+            << (k < 3 ? "band " : "stack ") << k % 3 << " offsets seen: " << offsetsSeen[k];
+    EXPECT_FALSE(givensSeen.test(0));
+    givensSeen.set(0);
+    EXPECT_TRUE(givensSeen.all()) << "cells ever given: " << givensSeen;
 }
 
 } // namespace
