@@ -145,7 +145,8 @@ TEST(IsComplete, CountsOnlyGivensAndAnswersAsFilled) {
         {"OneHiddenDigitFirst", with(boardFrom(BankGrid0), {{0, 0x07}}), false},
         {"HiddenDigitWithSpareBits", with(boardFrom(BankGrid0), {{40, 0xA7}}), false},
         {"OneEmptyCell", with(boardFrom(BankGrid0), {{40, 0}}), false},
-        {"FlagWithoutADigit", with(boardFrom(BankGrid0), {{40, GivenFlag}, {41, AnswerFlag}}), true},
+        {"FlagWithoutADigit", with(boardFrom(BankGrid0), {{40, GivenFlag}, {41, AnswerFlag}}),
+         true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isComplete(c.board), c.complete) << c.name;

@@ -33,10 +33,9 @@ TEST(ParseInteger, ReadsTheWholeSigned32BitRange) {
 }
 
 TEST(ParseInteger, RefusesAnythingButAWholeDecimalNumber) {
-    for (const std::string text :
-         {"abc", "30 ", "4.5", "", " ", "2147483648", "-2147483649", "99999999999",
-          "123456789012345678901234567890", "+-3", "-", "+",
-          "0x1F", "$1F", "3e2", "1,000", "- 5", "12a", "\t30"}) {
+    for (const std::string text : {"abc", "30 ", "4.5", "", " ", "2147483648", "-2147483649",
+                                   "99999999999", "123456789012345678901234567890", "+-3", "-", "+",
+                                   "0x1F", "$1F", "3e2", "1,000", "- 5", "12a", "\t30"}) {
         try {
             parseInteger(text);
             ADD_FAILURE() << "'" << text << "' was accepted";

@@ -38,8 +38,8 @@ inline Board boardFrom(std::string_view grid) {
         else if (c >= 'a' && c <= 'i')
             board[index] = static_cast<Byte>(c - 'a' + 1);
         else if (c != '.')
-            throw std::invalid_argument(std::string("unexpected character '") + c +
-                                        "' at index " + std::to_string(index));
+            throw std::invalid_argument(std::string("unexpected character '") + c + "' at index " +
+                                        std::to_string(index));
     }
     return board;
 }

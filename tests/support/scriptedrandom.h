@@ -30,8 +30,8 @@ public:
                                    std::to_string(bound) + ")");
         const int value = draws_[next_++];
         if (value < 0 || value >= bound)
-            throw std::logic_error("the scripted draw " + std::to_string(value) +
-                                   " is not below " + std::to_string(bound));
+            throw std::logic_error("the scripted draw " + std::to_string(value) + " is not below " +
+                                   std::to_string(bound));
         return value;
     }
 
