@@ -245,10 +245,10 @@ std::unordered_map<std::string, Dealt> everyDealableGrid() {
 // top value, gets wrong.
 //
 // Chance of a false failure with a sound generator, each game independent, over Games = 1000:
-//   a bank entry missing:         20 * (19/20)^1000                ~ 1e-21
-//   an offset of a band or stack: 18 * (2/3)^1000                   ~ 1e-175
-//   a cell never a given (45 of 80 are): 80 * (35/80)^1000          ~ 1e-357
-//   a game equal to the one before: 999 / (20 * 729 * C(80, 45))    ~ 1e-24
+//   a bank entry never dealt:             20 * (19/20)^1000              ~ 1e-21
+//   an offset of a band or stack never:   18 * (2/3)^1000                ~ 1e-175
+//   a cell never a given (45 of 80 are):  80 * (35/80)^1000              ~ 1e-357
+//   a game equal to the one before it:    999 / (20 * 729 * C(80, 45))   ~ 1e-24
 // together far below one in a billion.
 TEST(NewGame, ClockRandomReachesEveryEntryOrderAndCell) {
     constexpr int Games = 1000;
