@@ -3,42 +3,40 @@
 #include "board.h"
 #include "check.h"
 #include "gamefile.h"
+#include "global.h"
+#include "grids.h"
 #include "puzzle.h"
 #include "random.h"
+#include "scriptedrandom.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zelvano;
+using test::ScriptedRandom;
 
 namespace {
 
-// Replays the same draws for every puzzle, so each iteration does identical work.
-class ScriptedRandom final : public RandomSource {
-public:
-    ScriptedRandom() {
-        std::mt19937 engine(20240601);
-        for (auto& value : script_)
-            value = static_cast<int>(engine() >> 1);
-    }
-    void rewind() { next_ = 0; }
-    void reseed() override {}
-    int below(int bound) override { return script_[next_++ % script_.size()] % bound; }
-
-private:
-    std::array<int, 4096> script_{};
-    std::size_t next_ = 0;
-};
+// The draws of one new game, the same for every iteration so that each does identical work:
+// a bank entry, six shuffle offsets, then cells, far more of them than 74 givens ever take.
+std::vector<int> newGameScript() {
+    std::mt19937 engine(20240601);
+    std::vector<int> draws{static_cast<int>(engine() % BankSize)};
+    for (int offset = 0; offset < 6; ++offset)
+        draws.push_back(static_cast<int>(engine() % 3));
+    while (draws.size() < 4096)
+        draws.push_back(static_cast<int>(engine() % CellCount));
+    return draws;
+}
 
 void NewGameClock(benchmark::State& bench) {
     BoardState state;
@@ -55,7 +53,7 @@ BENCHMARK(NewGameClock)->Arg(29)->Arg(45)->Arg(74);
 void NewGameScripted(benchmark::State& bench) {
     BoardState state;
     state.hintCount = static_cast<Byte>(bench.range(0));
-    ScriptedRandom random;
+    ScriptedRandom random(newGameScript());
     for (auto _ : bench) {
         random.rewind();
         newGame(state, random);
@@ -68,16 +66,11 @@ BENCHMARK(NewGameScripted)->Arg(29)->Arg(45)->Arg(74);
 // A full board: every cell a given. Arg 0 leaves the solution as it is, 1 breaks it so that
 // the check has repeats to mark.
 Board fullBoard(bool withRepeats) {
-    BoardState state;
-    state.hintCount = 45;
-    ScriptedRandom random;
-    newGame(state, random);
-    for (auto& cell : state.board)
-        cell |= GivenFlag;
+    Board board = test::boardFrom(test::BankGrid0);
     if (withRepeats)
         for (int index = 0; index < CellCount; index += 7)
-            state.board[index] = static_cast<Byte>(GivenFlag | 5);
-    return state.board;
+            board[index] = static_cast<Byte>(GivenFlag | 5);
+    return board;
 }
 
 void Check(benchmark::State& bench) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
 
 namespace zelvano {
 
@@ -23,23 +24,15 @@ bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 std::int32_t parseInteger(std::string_view text) {
     std::string_view rest = text;
     rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-    bool negative = false;
-    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
-        negative = rest.front() == '-';
+    // from_chars takes a minus sign but not a plus; a plus must be followed by a digit.
+    if (rest.size() > 1 && rest.front() == '+' && isDecimalDigit(rest[1]))
         rest.remove_prefix(1);
-    }
-    if (rest.empty() || !std::all_of(rest.begin(), rest.end(), isDecimalDigit))
+    std::int32_t value = 0;
+    const char* const end = rest.data() + rest.size();
+    const auto [stop, error] = std::from_chars(rest.data(), end, value);
+    if (error != std::errc{} || stop != end)
         throw notAnInteger(text);
-    // Leading zeros may run long; what is left must fit in 64 bits before the range test.
-    rest.remove_prefix(std::min(rest.find_first_not_of('0'), rest.size() - 1));
-    if (rest.size() > 10)
-        throw notAnInteger(text);
-    std::int64_t magnitude = 0;
-    std::from_chars(rest.data(), rest.data() + rest.size(), magnitude);
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value < INT32_MIN || value > INT32_MAX)
-        throw notAnInteger(text);
-    return static_cast<std::int32_t>(value);
+    return value;
 }
 
 int userHintCount(std::string_view text) {

@@ -41,6 +41,24 @@ const QString InputCaption = QStringLiteral("Su Doku - INPUT MODE");
 
 const char* const TagProperty = "Tag";
 
+// The Level menu in menu order. User Define's count comes from the player, not from here.
+struct LevelItem {
+    const char* name;
+    const char* caption;
+    void (TForm1::*handler)();
+    Byte hints;
+};
+enum Level { Practice, Level1, Level2, Level3, UserDefine, LevelCount };
+const LevelItem LevelItems[LevelCount] = {
+    {"est11", "Partice", &TForm1::est11Click, PracticeHints},
+    {"est21", "Level 1", &TForm1::est21Click, Level1Hints},
+    {"Level21", "Level 2", &TForm1::Level21Click, Level2Hints},
+    {"Level31", "Level 3", &TForm1::Level31Click, Level3Hints},
+    {"UserDefine1", "User Define", &TForm1::UserDefine1Click, 0},
+};
+// Every run starts here; nothing is remembered from the last one.
+constexpr Level StartLevel = Level1;
+
 // Cells of one box touch; a narrow gap of window shows between boxes.
 int cellOffset(int line) { return CellPanel::Side * line + BoxGap * (line / 3); }
 
@@ -173,21 +191,16 @@ void TForm1::buildMenus() {
     addItem(tools, "Redraw1", QStringLiteral("Redraw"), &TForm1::Redraw1Click);
 
     QMenu* level = addMenu("est1", QStringLiteral("Level"));
-    levelItems_ = {
-        addItem(level, "est11", QStringLiteral("Partice"), &TForm1::est11Click),
-        addItem(level, "est21", QStringLiteral("Level 1"), &TForm1::est21Click),
-        addItem(level, "Level21", QStringLiteral("Level 2"), &TForm1::Level21Click),
-        addItem(level, "Level31", QStringLiteral("Level 3"), &TForm1::Level31Click),
-        addItem(level, "UserDefine1", QStringLiteral("User Define"), &TForm1::UserDefine1Click),
-    };
-    for (QAction* item : levelItems_) {
+    for (int choice = 0; choice < LevelCount; ++choice) {
+        const LevelItem& entry = LevelItems[choice];
+        QAction* item =
+            addItem(level, entry.name, QString::fromLatin1(entry.caption), entry.handler);
         item->setCheckable(true);
         // Qt flips the mark of a chosen item by itself; put the marks back where the game says,
         // whatever the handler did, a refused answer included.
         connect(item, &QAction::triggered, this, &TForm1::showLevelMark);
+        levelItems_[choice] = item;
     }
-    levelMark_ = levelItems_[1];
-    showLevelMark();
 
     QMenu* about = addMenu("About1", QStringLiteral("About"));
     addItem(about, "Help1", QStringLiteral("Help"), nullptr);
@@ -287,11 +300,20 @@ void TForm1::describeCell(int tag) {
 
 void TForm1::ClearBoard() {
     clearGame(state_);
-    for (CellPanel* panel : panels_) {
-        panel->setDigitColor(Black);
-        panel->noteLabel()->setText(QString());
-        setCellText(panel->tag(), QString());
+    showBoard();
+}
+
+// Every cell as the game holds it: the digits that show and the notes, all in black (which
+// takes off any red mark), then answers in gray as Redraw colours them.
+void TForm1::showBoard() {
+    for (int index = 0; index < CellCount; ++index) {
+        const Byte cell = state_.board[index];
+        panels_[index]->setDigitColor(Black);
+        panels_[index]->noteLabel()->setText(
+            QString::fromStdString(noteText(notesOf(state_, index))));
+        setCellText(indexToTag(index), showsDigitOnLoad(cell) ? digitText(cell) : QString());
     }
+    Redraw1Click();
 }
 
 void TForm1::SetCellColor(int index, const QColor& color) { panels_[index]->setDigitColor(color); }
@@ -317,37 +339,38 @@ void TForm1::Redraw1Click() {
 
 // ---- Start, new game, levels ---------------------------------------------------------------
 
-void TForm1::FormCreate() { state_.hintCount = Level1Hints; }
+void TForm1::FormCreate() {
+    chooseLevel(StartLevel, LevelItems[StartLevel].hints);
+    showLevelMark();
+}
 
 void TForm1::New1Click() {
-    ClearBoard();
     newGame(state_, *random_);
-    for (int index = 0; index < CellCount; ++index) {
-        const Byte cell = state_.board[index];
-        setCellText(indexToTag(index), isGiven(cell) ? digitText(cell) : QString());
-    }
+    showBoard();
 }
 
-void TForm1::chooseLevel(QAction* item, int hints) {
+void TForm1::chooseLevel(int level, int hints) {
     state_.hintCount = static_cast<Byte>(hints);
-    levelMark_ = item;
+    levelMark_ = levelItems_[level];
 }
+
+void TForm1::chooseFixedLevel(int level) { chooseLevel(level, LevelItems[level].hints); }
 
 void TForm1::showLevelMark() {
     for (QAction* item : levelItems_)
         item->setChecked(item == levelMark_);
 }
 
-void TForm1::est11Click() { chooseLevel(levelItems_[0], PracticeHints); }
-void TForm1::est21Click() { chooseLevel(levelItems_[1], Level1Hints); }
-void TForm1::Level21Click() { chooseLevel(levelItems_[2], Level2Hints); }
-void TForm1::Level31Click() { chooseLevel(levelItems_[3], Level3Hints); }
+void TForm1::est11Click() { chooseFixedLevel(Practice); }
+void TForm1::est21Click() { chooseFixedLevel(Level1); }
+void TForm1::Level21Click() { chooseFixedLevel(Level2); }
+void TForm1::Level31Click() { chooseFixedLevel(Level3); }
 
 void TForm1::UserDefine1Click() {
     const QString answer = desktop_->askText(
         this, QStringLiteral("User define"), QStringLiteral("How many hints to display?(20-60)"),
         QString::fromLatin1(DefaultUserHints.data(), DefaultUserHints.size()));
-    chooseLevel(levelItems_[4], userHintCount(answer.toStdString()));
+    chooseLevel(UserDefine, userHintCount(answer.toStdString()));
 }
 
 // ---- Checking ------------------------------------------------------------------------------
@@ -384,7 +407,7 @@ void TForm1::empty1Click(QAction* sender) {
     case EntryResult::Refused:
         break;
     case EntryResult::AnswerStored:
-        ShowCellNotes(tag, CellNotes{});
+        ShowCellNotes(tag, notesOf(state_, tagToIndex(tag)));
         ShowCellValue(tag, digit, Gray);
         break;
     case EntryResult::GivenStored:
@@ -437,18 +460,7 @@ void TForm1::Load1Click() {
     ClearBoard();
     state_.board = game.board;
     state_.notes = game.notes;
-    showLoadedGame();
-}
-
-void TForm1::showLoadedGame() {
-    for (int index = 0; index < CellCount; ++index) {
-        const Byte cell = state_.board[index];
-        if (showsDigitOnLoad(cell))
-            setCellText(indexToTag(index), digitText(cell));
-    }
-    Redraw1Click();
-    for (int index = 0; index < CellCount; ++index)
-        ShowCellNotes(indexToTag(index), notesOf(state_, index));
+    showBoard();
 }
 
 // ---- About and the web ---------------------------------------------------------------------

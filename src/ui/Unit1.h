@@ -80,8 +80,9 @@ private:
 
     void setCellText(int tag, const QString& text);
     void describeCell(int tag);
-    void showLoadedGame();
-    void chooseLevel(QAction* item, int hints);
+    void showBoard();
+    void chooseLevel(int level, int hints);
+    void chooseFixedLevel(int level);
     void showLevelMark();
 
     zelvano::BoardState state_;

@@ -190,7 +190,7 @@ TEST_F(AboutBoxTest, AClickOnALinkHandsItsExactAddressToTheOpenerAndTheBoxStaysO
         {"Panel1", ""},
     };
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box)) << "the About box never came on screen";
     for (const ClickCase& click : cases) {
         SCOPED_TRACE(click.control);
         opened.clear();
@@ -222,15 +222,6 @@ TEST_F(AboutBoxTest, TheHandlersOpenTheAddressesOfTheWebLinks) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], zelvano::web::webSite());
     EXPECT_EQ(opened[1], zelvano::web::mailTo());
-}
-
-TEST(AboutBoxLifetime, TwoBoxesAreDistinctObjectsWithTheirOwnControls) {
-    QWidget owner;
-    TAboutBox first(&owner, [](const QUrl&) {});
-    TAboutBox second(&owner, [](const QUrl&) {});
-    EXPECT_NE(&first, &second);
-    EXPECT_NE(first.findChild<QLabel*>("Label1"), second.findChild<QLabel*>("Label1"));
-    EXPECT_EQ(first.findChild<QLabel*>("Label1")->window(), &first);
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 namespace zelvano {
 namespace {
 
+using test::asAnswers;
+using test::asHidden;
+using test::BankGrid0;
 using test::boardFrom;
-
-constexpr const char* Solved =
-    "761934825354628197928157634219546378483279516576381942195762483832495761647813259";
 
 std::vector<int> marked(const CheckResult& result) {
     std::vector<int> cells;
@@ -50,8 +50,8 @@ TEST_P(FindRepeats, MarksEveryMemberOfARepeatAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Boards, FindRepeats,
     testing::Values(
-        RepeatCase{"EmptyBoard", Board{}, {}}, RepeatCase{"SolvedGrid", boardFrom(Solved), {}},
-        RepeatCase{"SolvedGridOfHiddenDigits", boardFrom(Solved, 0), {}},
+        RepeatCase{"EmptyBoard", Board{}, {}}, RepeatCase{"SolvedGrid", boardFrom(BankGrid0), {}},
+        RepeatCase{"SolvedGridOfHiddenDigits", boardFrom(asHidden(BankGrid0)), {}},
         RepeatCase{"PairInARowAcrossBoxes",
                    boardFrom("..5.14.5."
                              "........."
@@ -99,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"OneWrongCellInASolvedGrid",
                    // The top-left 7 turned into a 6: it clashes with the 6 beside it (row and
                    // box) and with the 6 at the foot of its column.
-                   boardFrom("661934825354628197928157634219546378483279516576381942195762483"
-                             "832495761647813259"),
+                   with(boardFrom(BankGrid0), {{0, GivenFlag | 6}}),
                    {0, 1, 72}},
         RepeatCase{"AnswerAgainstAHiddenDigit",
                    with(Board{}, {{0, 0x03}, {5, AnswerFlag | 3}, {4, 0x07}}),
@@ -129,21 +128,25 @@ struct CompleteCase {
 };
 
 TEST(IsComplete, CountsOnlyGivensAndAnswersAsFilled) {
-    Board mixed = boardFrom(Solved);
+    Board mixed = boardFrom(BankGrid0);
     for (int index = 0; index < CellCount; index += 2)
         mixed[index] = static_cast<Byte>(AnswerFlag | digitOf(mixed[index]));
+    Board bothFlags = boardFrom(BankGrid0);
+    for (Byte& cell : bothFlags)
+        cell |= AnswerFlag;
     const CompleteCase cases[] = {
         {"EmptyBoard", Board{}, false},
-        {"AllGivens", boardFrom(Solved), true},
-        {"AllAnswers", boardFrom(Solved, AnswerFlag), true},
+        {"AllGivens", boardFrom(BankGrid0), true},
+        {"AllAnswers", boardFrom(asAnswers(BankGrid0)), true},
         {"GivensAndAnswers", mixed, true},
-        {"BothFlagsAtOnce", boardFrom(Solved, GivenFlag | AnswerFlag), true},
-        {"AllHiddenDigits", boardFrom(Solved, 0), false},
-        {"OneHiddenDigitLeft", with(boardFrom(Solved), {{80, 0x09}}), false},
-        {"OneHiddenDigitFirst", with(boardFrom(Solved), {{0, 0x07}}), false},
-        {"HiddenDigitWithSpareBits", with(boardFrom(Solved), {{40, 0xA7}}), false},
-        {"OneEmptyCell", with(boardFrom(Solved), {{40, 0}}), false},
-        {"FlagWithoutADigit", with(boardFrom(Solved), {{40, GivenFlag}, {41, AnswerFlag}}), true},
+        {"BothFlagsAtOnce", bothFlags, true},
+        {"AllHiddenDigits", boardFrom(asHidden(BankGrid0)), false},
+        {"OneHiddenDigitLeft", with(boardFrom(BankGrid0), {{80, 0x09}}), false},
+        {"OneHiddenDigitFirst", with(boardFrom(BankGrid0), {{0, 0x07}}), false},
+        {"HiddenDigitWithSpareBits", with(boardFrom(BankGrid0), {{40, 0xA7}}), false},
+        {"OneEmptyCell", with(boardFrom(BankGrid0), {{40, 0}}), false},
+        {"FlagWithoutADigit", with(boardFrom(BankGrid0), {{40, GivenFlag}, {41, AnswerFlag}}),
+         true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isComplete(c.board), c.complete) << c.name;
@@ -152,11 +155,11 @@ TEST(IsComplete, CountsOnlyGivensAndAnswersAsFilled) {
 // What a player sees from the two together: a full grid with a repeat is complete but not ok;
 // a fresh puzzle is ok but not complete.
 TEST(IsComplete, IndependentOfRepeats) {
-    const Board clash = with(boardFrom(Solved, AnswerFlag), {{0, AnswerFlag | 6}});
+    const Board clash = with(boardFrom(asAnswers(BankGrid0)), {{0, AnswerFlag | 6}});
     EXPECT_TRUE(isComplete(clash));
     EXPECT_FALSE(findRepeats(clash).ok());
 
-    Board fresh = boardFrom(Solved, 0);
+    Board fresh = boardFrom(asHidden(BankGrid0));
     for (const int index : {3, 17, 40, 66, 80})
         fresh[index] |= GivenFlag;
     EXPECT_FALSE(isComplete(fresh));

@@ -61,8 +61,7 @@ std::string messageOf(const std::function<void()>& action) {
 // spare bits, both flags at once, digits above 9, notes above 9 and repeated notes.
 SavedGame awkwardGame() {
     SavedGame game;
-    game.board = test::boardFrom(
-        "761934825354628197928157634219546378483279516576381942195762483832495761647813259", 0);
+    game.board = test::boardFrom(test::asHidden(test::BankGrid0));
     for (int index = 0; index < CellCount; index += 3)
         game.board[index] |= GivenFlag;
     game.board[1] = AnswerFlag | 2;

@@ -29,12 +29,13 @@ TEST(ParseInteger, ReadsTheWholeSigned32BitRange) {
     EXPECT_EQ(parseInteger("+0"), 0);
     EXPECT_EQ(parseInteger("   -17"), -17);
     EXPECT_EQ(parseInteger("00000000000000000012"), 12);
+    EXPECT_EQ(parseInteger("-000000000000000000002147483648"), INT32_MIN);
 }
 
 TEST(ParseInteger, RefusesAnythingButAWholeDecimalNumber) {
-    for (const std::string text :
-         {"abc", "30 ", "4.5", "", " ", "2147483648", "-2147483649", "99999999999", "+-3", "-", "+",
-          "0x1F", "$1F", "3e2", "1,000", "- 5", "12a", "\t30"}) {
+    for (const std::string text : {"abc", "30 ", "4.5", "", " ", "2147483648", "-2147483649",
+                                   "99999999999", "123456789012345678901234567890", "+-3", "-", "+",
+                                   "0x1F", "$1F", "3e2", "1,000", "- 5", "12a", "\t30"}) {
         try {
             parseInteger(text);
             ADD_FAILURE() << "'" << text << "' was accepted";

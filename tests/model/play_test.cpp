@@ -12,8 +12,7 @@ namespace {
 // everywhere.
 BoardState busyState() {
     BoardState state;
-    state.board = test::boardFrom(
-        "761934825354628197928157634219546378483279516576381942195762483832495761647813259");
+    state.board = test::boardFrom(test::BankGrid0);
     for (int index = 0; index < CellCount; ++index)
         setNotesOf(state, index, CellNotes{9, 0, 2, 0});
     return state;

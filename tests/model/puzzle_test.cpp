@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvano {
 namespace {
 
-using test::boardFrom;
 using test::digitsOf;
 using test::isSolvedGrid;
 using test::ScriptedRandom;
@@ -30,10 +32,10 @@ int givenCount(const Board& board) {
 // A few of the stored grids, written out digit by digit.
 struct KnownGrid {
     int entry;
-    const char* digits;
+    std::string_view digits;
 };
 constexpr KnownGrid KnownGrids[] = {
-    {0, "761934825354628197928157634219546378483279516576381942195762483832495761647813259"},
+    {0, test::BankGrid0},
     {1, "149836752576241938238579164724368591683915427951427386362794815415683279897152643"},
     {7, "489351627576428139312769584893276451764513892251894376635947218948132765127685943"},
     {14, "261739854359148726748562319983657241176324985425891673814976532632485197597213468"},
@@ -56,7 +58,7 @@ TEST(SolutionBank, EveryEntryIsADistinctSolvedGridOfHiddenDigits) {
         EXPECT_TRUE(std::all_of(board.begin(), board.end(),
                                 [](Byte cell) { return cell >= 1 && cell <= 9; }))
             << "entry " << entry << " carries flags";
-        EXPECT_EQ(random.log, "R 20");
+        EXPECT_EQ(random.log(), "R 20");
         seen.push_back(digitsOf(board));
     }
     std::sort(seen.begin(), seen.end());
@@ -92,7 +94,7 @@ TEST(ShuffleGrid, EveryCombinationOfOffsetsPermutesWithinBandsAndStacks) {
             << "bands " << offsets[0] << offsets[1] << offsets[2] << ", stacks " << offsets[3]
             << offsets[4] << offsets[5];
         ASSERT_TRUE(isSolvedGrid(board));
-        ASSERT_EQ(random.log, "R 3 3 3 3 3 3");
+        ASSERT_EQ(random.log(), "R 3 3 3 3 3 3");
     }
 }
 
@@ -113,7 +115,7 @@ TEST(RevealHints, SkipsTheTopLeftCellAndRepeatsAndConsumesEveryDraw) {
     ScriptedRandom random{0, 5, 5, 0, 80, 5, 80, 7, 12};
     revealHints(board, 3, random);
 
-    EXPECT_EQ(random.log, "R 81 81 81 81 81 81 81 81");
+    EXPECT_EQ(random.log(), "R 81 81 81 81 81 81 81 81");
     EXPECT_EQ(random.left(), 1u) << "drawing stops once the third cell is chosen";
     for (int index = 0; index < CellCount; ++index) {
         const bool chosen = index == 5 || index == 80 || index == 7;
@@ -138,7 +140,7 @@ TEST(RevealHints, NoHintsDrawsNothing) {
     Board board = bankGrid(3);
     revealHints(board, 0, random);
     EXPECT_EQ(board, bankGrid(3));
-    EXPECT_EQ(random.log.find(' '), std::string::npos) << random.log;
+    EXPECT_EQ(random.log().find(' '), std::string::npos) << random.log();
 }
 
 // With the real generator: the count is exact, the top-left cell is never among them, and the
@@ -182,9 +184,9 @@ TEST(NewGame, ClearsNotesAndKeepsSelectionModeAndLevel) {
     std::string expectedLog = "R 20 R 3 3 3 3 3 3 R";
     for (int draw = 0; draw < 22; ++draw)
         expectedLog += " 81";
-    EXPECT_EQ(random.log, expectedLog);
+    EXPECT_EQ(random.log(), expectedLog);
     EXPECT_EQ(random.left(), 0u);
-    EXPECT_EQ(random.reseeds, 3);
+    EXPECT_EQ(random.reseeds(), 3);
 
     const Board grid3 = bankGrid(3);
     for (int index = 0; index < CellCount; ++index) {
@@ -212,6 +214,74 @@ TEST(NewGame, ClockRandomGivesAValidPuzzleAtEveryLevel) {
             ASSERT_FALSE(isGiven(state.board[0]));
         }
     }
+}
+
+// Every solved grid that New can deal, by its digits: bank entry and shuffle offsets, the
+// offsets as a base-3 number with band 0 as its lowest digit and stack 2 as its highest.
+struct Dealt {
+    int entry;
+    int offsets;
+};
+
+std::unordered_map<std::string, Dealt> everyDealableGrid() {
+    std::unordered_map<std::string, Dealt> grids;
+    for (int entry = 0; entry < BankSize; ++entry)
+        for (int code = 0; code < 729; ++code) {
+            std::vector<int> draws{entry};
+            for (int k = 0, rest = code; k < 6; ++k, rest /= 3)
+                draws.push_back(rest % 3);
+            ScriptedRandom random(draws);
+            Board board{};
+            loadBankGrid(board, random);
+            shuffleGrid(board, random);
+            grids.emplace(digitsOf(board), Dealt{entry, code});
+        }
+    return grids;
+}
+
+// New with the real generator, many times over: every bank entry, every order of every band and
+// stack and every cell but the top-left one must turn up, and no game may repeat the one
+// before it. This is what a generator stuck on one seed, or one whose draws never reach their
+// top value, gets wrong.
+//
+// Chance of a false failure with a sound generator, each game independent, over Games = 1000:
+//   a bank entry never dealt:             20 * (19/20)^1000              ~ 1e-21
+//   an offset of a band or stack never:   18 * (2/3)^1000                ~ 1e-175
+//   a cell never a given (45 of 80 are):  80 * (35/80)^1000              ~ 1e-357
+//   a game equal to the one before it:    999 / (20 * 729 * C(80, 45))   ~ 1e-24
+// together far below one in a billion.
+TEST(NewGame, ClockRandomReachesEveryEntryOrderAndCell) {
+    constexpr int Games = 1000;
+    const auto dealable = everyDealableGrid();
+    ASSERT_EQ(dealable.size(), 20u * 729u) << "two deals give the same grid; the test cannot tell";
+
+    ClockRandom random;
+    BoardState state;
+    state.hintCount = Level1Hints;
+    std::bitset<BankSize> entriesSeen;
+    std::array<std::bitset<3>, 6> offsetsSeen{};
+    std::bitset<CellCount> givensSeen;
+    Board previous{};
+    for (int game = 0; game < Games; ++game) {
+        newGame(state, random);
+        ASSERT_NE(state.board, previous) << "game " << game << " repeats the one before";
+        previous = state.board;
+        const auto dealt = dealable.find(digitsOf(state.board));
+        ASSERT_NE(dealt, dealable.end()) << "not a dealable grid: " << digitsOf(state.board);
+        entriesSeen.set(dealt->second.entry);
+        for (int k = 0, rest = dealt->second.offsets; k < 6; ++k, rest /= 3)
+            offsetsSeen[k].set(rest % 3);
+        for (int index = 0; index < CellCount; ++index)
+            if (isGiven(state.board[index]))
+                givensSeen.set(index);
+    }
+    EXPECT_TRUE(entriesSeen.all()) << "bank entries seen: " << entriesSeen;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(offsetsSeen[k].all())
+            << (k < 3 ? "band " : "stack ") << k % 3 << " offsets seen: " << offsetsSeen[k];
+    EXPECT_FALSE(givensSeen.test(0));
+    givensSeen.set(0);
+    EXPECT_TRUE(givensSeen.all()) << "cells ever given: " << givensSeen;
 }
 
 } // namespace

@@ -2,39 +2,19 @@
 #include "windowfixture.h"
 
 #include "check.h"
+#include "scriptedrandom.h"
 
 using namespace zelvano;
 
 namespace {
 
-const char* const Solved =
-    "761934825354628197928157634219546378483279516576381942195762483832495761647813259";
-
-// The solved grid as givens, with some cells changed.
+// Bank grid 0 as givens, with some cells changed.
 std::string solvedWith(std::initializer_list<std::pair<int, char>> changes) {
-    std::string cells = Solved;
+    std::string cells(BankGrid0);
     for (const auto& [index, c] : changes)
         cells[index] = c;
     return cells;
 }
-
-// Hands out the draws it was given, in order; reseeding changes nothing.
-class ScriptedRandom final : public RandomSource {
-public:
-    explicit ScriptedRandom(std::vector<int> draws) : draws_(std::move(draws)) {}
-    void reseed() override {}
-    int below(int bound) override {
-        EXPECT_FALSE(draws_.empty()) << "an unexpected draw";
-        const int draw = draws_.empty() ? 0 : draws_.front();
-        if (!draws_.empty())
-            draws_.erase(draws_.begin());
-        EXPECT_LT(draw, bound);
-        return draw;
-    }
-
-private:
-    std::vector<int> draws_;
-};
 
 } // namespace
 
@@ -44,14 +24,18 @@ TEST_F(WindowTest, NewRevealsTheDrawnCellsOfTheDrawnGrid) {
     std::vector<int> draws = {0, 0, 0, 0, 0, 0, 0, 0, 80, 1, 80};
     for (int index = 2; index <= 28; ++index)
         draws.push_back(index);
-    form.setRandomSource(std::make_unique<ScriptedRandom>(draws));
+    auto scripted = std::make_unique<test::ScriptedRandom>(draws);
+    const test::ScriptedRandom& random = *scripted;
+    form.setRandomSource(std::move(scripted));
     trigger("Level31");
     trigger("New1");
+    ASSERT_TRUE(desktop->errors.isEmpty()) << desktop->errors.join('\n').toStdString();
+    EXPECT_EQ(random.left(), 0u);
     for (int index = 0; index < CellCount; ++index) {
         const bool given = index == 80 || (index >= 1 && index <= 28);
-        EXPECT_EQ(panel(indexToTag(index))->text(), given ? QString(QChar(Solved[index])) : "")
+        EXPECT_EQ(panel(indexToTag(index))->text(), given ? QString(QChar(BankGrid0[index])) : "")
             << "cell " << index;
-        EXPECT_EQ(digitOf(form.state().board[index]), Solved[index] - '0');
+        EXPECT_EQ(digitOf(form.state().board[index]), BankGrid0[index] - '0');
     }
 }
 
@@ -103,7 +87,7 @@ TEST_F(WindowTest, CheckMarksEveryMemberOfARepeatAndNothingElse) {
 }
 
 TEST_F(WindowTest, ASolvedBoardEarnsPraiseAndKeepsItsColours) {
-    std::string cells = Solved;
+    std::string cells(BankGrid0);
     for (int index = 0; index < CellCount; index += 2)
         cells[index] = static_cast<char>('A' + (cells[index] - '1')); // half of it answered
     loadGame(boardFrom(cells));

@@ -11,27 +11,12 @@
 
 using namespace zelvano;
 
-Board boardFrom(std::string_view cells) {
-    EXPECT_EQ(cells.size(), static_cast<size_t>(CellCount));
-    Board board{};
-    for (int index = 0; index < CellCount && index < static_cast<int>(cells.size()); ++index) {
-        const char c = cells[index];
-        if (c >= '1' && c <= '9')
-            board[index] = GivenFlag | (c - '0');
-        else if (c >= 'A' && c <= 'I')
-            board[index] = AnswerFlag | (c - 'A' + 1);
-        else if (c >= 'a' && c <= 'i')
-            board[index] = static_cast<Byte>(c - 'a' + 1);
-    }
-    return board;
-}
-
 WindowTest::WindowTest() {
     auto scripted = std::make_unique<ScriptedDesktop>();
     desktop = scripted.get();
     form.setDesktop(std::move(scripted));
     form.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form)) << "the main window never came on screen";
     folder = std::filesystem::temp_directory_path() /
              ("zelvano-ui-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "cellpanel.h"
 #include "desktop.h"
+#include "grids.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -59,9 +60,9 @@ private:
     }
 };
 
-// Cells written as 81 characters, row by row: '.' empty, '1'-'9' a given, 'A'-'I' an answer
-// 1-9, 'a'-'i' a hidden solution digit 1-9.
-zelvano::Board boardFrom(std::string_view cells);
+// The window's tests write their boards in the common grid notation.
+using zelvano::test::BankGrid0;
+using zelvano::test::boardFrom;
 
 class WindowTest : public ::testing::Test {
 protected:
