@@ -455,9 +455,9 @@ void TForm1::Load1Click() {
     const QString fileName = desktop_->openFileName(this);
     if (fileName.isEmpty())
         return;
-    // Read and check the file first: a failed load leaves the game in play as it was.
+    // Read and check the file first: a failed load leaves the game in play as it was. The
+    // whole board and every note are replaced, so nothing of the old game needs clearing.
     const SavedGame game = loadGame(toPath(fileName));
-    ClearBoard();
     state_.board = game.board;
     state_.notes = game.notes;
     showBoard();
