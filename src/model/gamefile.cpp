@@ -173,8 +173,9 @@ bool isOwnTemporaryName(std::string_view name) {
 
 // A save holds a lock on its temporary until it is in place, and the system drops the lock
 // of a process that is killed: a temporary nobody holds is a leftover, whoever made it.
+// A folder the saver may not list keeps its leftovers; the save itself goes ahead.
 void removeLeftoverTemporaries(const Descriptor& folder) {
-    const int listing = ::dup(folder.get());
+    const int listing = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing), &::closedir);
@@ -272,9 +273,11 @@ void writeAll(const Temporary& temp, const GameBytes& bytes, const fs::path& sho
     }
 }
 
+// Only a handle for the calls that work inside the folder: saving there needs the right to add
+// a file, not the right to list the folder.
 Descriptor openFolderOf(const fs::path& target, const fs::path& shown) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    Descriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!descriptor)
         throw fileError("create", shown, errno);
     return descriptor;

@@ -494,6 +494,19 @@ TEST_F(GameFile, SizeLimitEndsAsAWriteErrorAndKeepsTheOldFile) {
     EXPECT_EQ(loadGame(path).board, other);
 }
 
+// Root may do anything in any folder, so a save that depends on the folder's rights runs in a
+// child process as nobody in particular; what the save threw, or "saved".
+ChildEnd saveAsNobody(const fs::path& path) {
+    return inChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return std::string("cannot give up root");
+        return messageOf([&] {
+            saveGame(path, Board{}, Notes{});
+            throw Error("saved");
+        });
+    });
+}
+
 TEST_F(GameFile, FolderClosedToNewFilesKeepsTheGame) {
     const fs::path closed = folder / "closed";
     fs::create_directory(closed);
@@ -501,17 +514,26 @@ TEST_F(GameFile, FolderClosedToNewFilesKeepsTheGame) {
     writeBytes(path, Bytes(405, 0x11));
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
-    const ChildEnd end = inChild([&] {
-        // Root may make files anywhere, so the save runs as nobody in particular.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return std::string("cannot give up root");
-        return messageOf([&] { saveGame(path, Board{}, Notes{}); });
-    });
-    EXPECT_TRUE(end.exited);
+    const ChildEnd end = saveAsNobody(path);
+    EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "Cannot create file " + quoted(path) + ". Permission denied");
     EXPECT_EQ(readBytes(path), Bytes(405, 0x11));
     EXPECT_EQ(std::distance(fs::directory_iterator(closed), {}), 1);
     ::chmod(closed.c_str(), 0755);
+}
+
+// A drop folder: new files may go in, but nobody may list what is there.
+TEST_F(GameFile, FolderThatCannotBeListedTakesASave) {
+    const fs::path drop = folder / "drop";
+    fs::create_directory(drop);
+    ASSERT_EQ(::chmod(drop.c_str(), 0333), 0);
+    const fs::path path = drop / "game.SDO";
+    const ChildEnd end = saveAsNobody(path);
+    ::chmod(drop.c_str(), 0755);
+    EXPECT_TRUE(end.exited) << end.said;
+    EXPECT_EQ(end.said, "saved");
+    EXPECT_EQ(readBytes(path), Bytes(405, 0));
+    EXPECT_EQ(std::distance(fs::directory_iterator(drop), {}), 1);
 }
 
 TEST_F(GameFile, LeftoversOfAKilledSaveGoAtTheNextSave) {
