@@ -166,9 +166,27 @@ void refuseToReplace(const fs::path& shown, const fs::path& target, const struct
         throw fileError("create", shown, errno);
 }
 
+std::string temporaryName(unsigned count) {
+    return std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(count) +
+           std::string(TemporarySuffix);
+}
+
+bool isNumber(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Exactly the names temporaryName makes, so that a file of the player's that merely looks alike
+// is never taken for a leftover.
 bool isOwnTemporaryName(std::string_view name) {
-    return name.size() > TemporaryPrefix.size() + TemporarySuffix.size() &&
-           name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix);
+    if (name.size() <= TemporaryPrefix.size() + TemporarySuffix.size() ||
+        !name.starts_with(TemporaryPrefix) || !name.ends_with(TemporarySuffix))
+        return false;
+    name.remove_prefix(TemporaryPrefix.size());
+    name.remove_suffix(TemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && isNumber(name.substr(0, dash)) &&
+           isNumber(name.substr(dash + 1));
 }
 
 // A save holds a lock on its temporary until it is in place, and the system drops the lock
@@ -203,8 +221,7 @@ public:
     Temporary(const Descriptor& folder, const fs::path& shown) : folder_(folder) {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0;; ++attempt) {
-            name_ = std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++) + std::string(TemporarySuffix);
+            name_ = temporaryName(counter++);
             file_ = Descriptor(::openat(folder_.get(), name_.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                         NewFileMode));

@@ -564,8 +564,12 @@ TEST_F(GameFile, LeftoversOfAKilledSaveGoAtTheNextSave) {
     EXPECT_EQ(entries(), afterKill);
     ::close(held);
 
+    // The player's own files that only look like a leftover stay.
+    for (const char* name : {".zelvano-notes.tmp", ".zelvano-12-x.tmp", ".zelvano--.tmp"})
+        writeBytes(folder / name, Bytes(405, 0x11));
     saveGame(path, other, Notes{});
-    EXPECT_EQ(entries(), std::vector<std::string>{"game.SDO"});
+    EXPECT_EQ(entries(), (std::vector<std::string>{".zelvano--.tmp", ".zelvano-12-x.tmp",
+                                                   ".zelvano-notes.tmp", "game.SDO"}));
     EXPECT_EQ(loadGame(path).board, other);
 }
 
