@@ -329,12 +329,15 @@ TEST_F(GameFile, SavingThroughALinkReplacesTheFileItNames) {
     fs::create_symlink(folder / "link.SDO", folder / "chain.SDO"); // a link to a link
     fs::create_symlink("sub/deep.SDO", folder / "deep.SDO");
     fs::create_symlink("new.SDO", folder / "dangling.SDO");
+    // A relative link counts from the folder it lies in, not from the first link's.
+    fs::create_symlink("../link.SDO", folder / "sub" / "up.SDO");
     const struct {
         const char* link;
         const char* file;
     } cases[] = {{"link.SDO", "real.SDO"},
                  {"chain.SDO", "real.SDO"},
                  {"deep.SDO", "sub/deep.SDO"},
+                 {"sub/up.SDO", "real.SDO"},
                  {"dangling.SDO", "new.SDO"}};
     Byte digit = 1;
     for (const auto& c : cases) {
@@ -411,7 +414,6 @@ TEST_F(GameFile, ReadOnlyFileIsRefusedAndKept) {
     const fs::path path = folder / "game.SDO";
     for (const mode_t mode : {0444, 0400, 0550}) {
         SCOPED_TRACE(mode);
-        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
         fs::remove(path);
         writeBytes(path, Bytes(405, 0x11));
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
