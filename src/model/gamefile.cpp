@@ -137,6 +137,22 @@ std::size_t readInto(const Descriptor& file, const fs::path& path, std::span<Byt
 
 // ---- Saving ----------------------------------------------------------------------------------
 
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Linux's link protection, on by default, will not follow a link that someone other than the
+// follower or the folder's owner put in a folder anyone may add to and only owners may clear
+// (/tmp and the like): it could steer the save onto any file the player may write. Links
+// followed by hand keep that rule whatever the system's setting.
+bool isPlantedLink(const fs::path& link, const struct stat& status) {
+    constexpr mode_t SharedFolder = S_ISVTX | S_IWOTH;
+    struct stat folder {};
+    return ::stat(folderOf(link).c_str(), &folder) == 0 &&
+           (folder.st_mode & SharedFolder) == SharedFolder && status.st_uid != ::geteuid() &&
+           status.st_uid != folder.st_uid;
+}
+
 // The file a path names at the end of its symbolic links; the path itself when it is no link.
 fs::path followLinks(const fs::path& shown) {
     fs::path path = shown;
@@ -144,6 +160,8 @@ fs::path followLinks(const fs::path& shown) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
             return path;
+        if (isPlantedLink(path, status))
+            throw fileError("create", shown, EACCES);
         std::error_code error;
         const fs::path target = fs::read_symlink(path, error);
         if (error)
@@ -293,8 +311,7 @@ void writeAll(const Temporary& temp, const GameBytes& bytes, const fs::path& sho
 // Only a handle for the calls that work inside the folder: saving there needs the right to add
 // a file, not the right to list the folder.
 Descriptor openFolderOf(const fs::path& target, const fs::path& shown) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    Descriptor descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor descriptor(::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!descriptor)
         throw fileError("create", shown, errno);
     return descriptor;

@@ -366,6 +366,37 @@ TEST_F(GameFile, LinkLoopIsAnError) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"a.SDO", "b.SDO"}));
 }
 
+// Someone else's link in a folder anyone may add to, as /tmp, could steer a save onto any file
+// the player may write; the system refuses to follow such a link, and so does a save.
+TEST_F(GameFile, LinkPlantedInASharedFolderIsNotFollowed) {
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path file = folder / "game.SDO";
+    const fs::path link = shared / "game.SDO";
+    fs::create_symlink(file, link);
+    struct Case {
+        uid_t linkOwner;
+        bool followed;
+    };
+    std::vector<Case> cases{{::geteuid(), true}}; // the saver's own link, in their own folder
+    // Only root may give a link away.
+    if (::geteuid() == 0)
+        cases.push_back({1234, false});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linkOwner);
+        writeBytes(file, Bytes(405, 0x11));
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        const std::string message = messageOf([&] { saveGame(link, Board{}, Notes{}); });
+        EXPECT_EQ(message, c.followed
+                               ? "(nothing thrown)"
+                               : "Cannot create file " + quoted(link) + ". Permission denied");
+        EXPECT_EQ(readBytes(file), Bytes(405, c.followed ? 0 : 0x11));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1);
+    }
+}
+
 TEST_F(GameFile, SpecialFilesAreNotReplaced) {
     struct Case {
         std::string name;
