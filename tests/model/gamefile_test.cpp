@@ -528,15 +528,12 @@ TEST_F(GameFile, SizeLimitEndsAsAWriteErrorAndKeepsTheOldFile) {
 }
 
 // Root may do anything in any folder, so a save that depends on the folder's rights runs in a
-// child process as nobody in particular; what the save threw, or "saved".
+// child process as nobody in particular; what the save threw.
 ChildEnd saveAsNobody(const fs::path& path) {
     return inChild([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             return std::string("cannot give up root");
-        return messageOf([&] {
-            saveGame(path, Board{}, Notes{});
-            throw Error("saved");
-        });
+        return messageOf([&] { saveGame(path, Board{}, Notes{}); });
     });
 }
 
@@ -564,7 +561,7 @@ TEST_F(GameFile, FolderThatCannotBeListedTakesASave) {
     const ChildEnd end = saveAsNobody(path);
     ::chmod(drop.c_str(), 0755);
     EXPECT_TRUE(end.exited) << end.said;
-    EXPECT_EQ(end.said, "saved");
+    EXPECT_EQ(end.said, "(nothing thrown)");
     EXPECT_EQ(readBytes(path), Bytes(405, 0));
     EXPECT_EQ(std::distance(fs::directory_iterator(drop), {}), 1);
 }
