@@ -137,6 +137,22 @@ std::size_t readInto(const Descriptor& file, const fs::path& path, std::span<Byt
 
 // ---- Saving ----------------------------------------------------------------------------------
 
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Linux's link protection, on by default, will not follow a link that someone other than the
+// follower or the folder's owner put in a folder anyone may add to and only owners may clear
+// (/tmp and the like): it could steer the save onto any file the player may write. Links
+// followed by hand keep that rule whatever the system's setting.
+bool isPlantedLink(const fs::path& link, const struct stat& status) {
+    constexpr mode_t SharedFolder = S_ISVTX | S_IWOTH;
+    struct stat folder {};
+    return ::stat(folderOf(link).c_str(), &folder) == 0 &&
+           (folder.st_mode & SharedFolder) == SharedFolder && status.st_uid != ::geteuid() &&
+           status.st_uid != folder.st_uid;
+}
+
 // The file a path names at the end of its symbolic links; the path itself when it is no link.
 fs::path followLinks(const fs::path& shown) {
     fs::path path = shown;
@@ -144,6 +160,8 @@ fs::path followLinks(const fs::path& shown) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
             return path;
+        if (isPlantedLink(path, status))
+            throw fileError("create", shown, EACCES);
         std::error_code error;
         const fs::path target = fs::read_symlink(path, error);
         if (error)
@@ -166,15 +184,34 @@ void refuseToReplace(const fs::path& shown, const fs::path& target, const struct
         throw fileError("create", shown, errno);
 }
 
+std::string temporaryName(unsigned count) {
+    return std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(count) +
+           std::string(TemporarySuffix);
+}
+
+bool isNumber(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Exactly the names temporaryName makes, so that a file of the player's that merely looks alike
+// is never taken for a leftover.
 bool isOwnTemporaryName(std::string_view name) {
-    return name.size() > TemporaryPrefix.size() + TemporarySuffix.size() &&
-           name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix);
+    if (name.size() <= TemporaryPrefix.size() + TemporarySuffix.size() ||
+        !name.starts_with(TemporaryPrefix) || !name.ends_with(TemporarySuffix))
+        return false;
+    name.remove_prefix(TemporaryPrefix.size());
+    name.remove_suffix(TemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && isNumber(name.substr(0, dash)) &&
+           isNumber(name.substr(dash + 1));
 }
 
 // A save holds a lock on its temporary until it is in place, and the system drops the lock
 // of a process that is killed: a temporary nobody holds is a leftover, whoever made it.
+// A folder the saver may not list keeps its leftovers; the save itself goes ahead.
 void removeLeftoverTemporaries(const Descriptor& folder) {
-    const int listing = ::dup(folder.get());
+    const int listing = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing), &::closedir);
@@ -202,8 +239,7 @@ public:
     Temporary(const Descriptor& folder, const fs::path& shown) : folder_(folder) {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0;; ++attempt) {
-            name_ = std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++) + std::string(TemporarySuffix);
+            name_ = temporaryName(counter++);
             file_ = Descriptor(::openat(folder_.get(), name_.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                         NewFileMode));
@@ -272,9 +308,10 @@ void writeAll(const Temporary& temp, const GameBytes& bytes, const fs::path& sho
     }
 }
 
+// Only a handle for the calls that work inside the folder: saving there needs the right to add
+// a file, not the right to list the folder.
 Descriptor openFolderOf(const fs::path& target, const fs::path& shown) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    Descriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor descriptor(::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!descriptor)
         throw fileError("create", shown, errno);
     return descriptor;

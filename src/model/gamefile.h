@@ -24,7 +24,8 @@ SavedGame decodeGame(std::span<const Byte, GameFileSize> bytes);
 // Writes the game beside the target first and moves it into place only once it is all on disk,
 // so a failure leaves whatever file stood there untouched. A symbolic link is followed to the
 // file it names, which is replaced and keeps its owner, group and mode where the system allows;
-// the link stays. Throws Error:
+// the link stays. A hard link elsewhere keeps the old game: the name now leads to a new file.
+// Temporaries that killed saves left in that folder are removed first. Throws Error:
 //   Cannot create file "<path>". <reason>   (no such folder, a folder, a named pipe or device,
 //                                             a read-only file, a link loop, ...)
 //   Cannot write file "<path>". <reason>    (disk full, size limit, ...)

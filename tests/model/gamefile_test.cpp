@@ -328,12 +328,15 @@ TEST_F(GameFile, SavingThroughALinkReplacesTheFileItNames) {
     fs::create_symlink(folder / "link.SDO", folder / "chain.SDO"); // a link to a link
     fs::create_symlink("sub/deep.SDO", folder / "deep.SDO");
     fs::create_symlink("new.SDO", folder / "dangling.SDO");
+    // A relative link counts from the folder it lies in, not from the first link's.
+    fs::create_symlink("../link.SDO", folder / "sub" / "up.SDO");
     const struct {
         const char* link;
         const char* file;
     } cases[] = {{"link.SDO", "real.SDO"},
                  {"chain.SDO", "real.SDO"},
                  {"deep.SDO", "sub/deep.SDO"},
+                 {"sub/up.SDO", "real.SDO"},
                  {"dangling.SDO", "new.SDO"}};
     Byte digit = 1;
     for (const auto& c : cases) {
@@ -360,6 +363,37 @@ TEST_F(GameFile, LinkLoopIsAnError) {
     EXPECT_TRUE(fs::is_symlink(folder / "a.SDO"));
     EXPECT_TRUE(fs::is_symlink(folder / "b.SDO"));
     EXPECT_EQ(entries(), (std::vector<std::string>{"a.SDO", "b.SDO"}));
+}
+
+// Someone else's link in a folder anyone may add to, as /tmp, could steer a save onto any file
+// the player may write; the system refuses to follow such a link, and so does a save.
+TEST_F(GameFile, LinkPlantedInASharedFolderIsNotFollowed) {
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path file = folder / "game.SDO";
+    const fs::path link = shared / "game.SDO";
+    fs::create_symlink(file, link);
+    struct Case {
+        uid_t linkOwner;
+        bool followed;
+    };
+    std::vector<Case> cases{{::geteuid(), true}}; // the saver's own link, in their own folder
+    // Only root may give a link away.
+    if (::geteuid() == 0)
+        cases.push_back({1234, false});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linkOwner);
+        writeBytes(file, Bytes(405, 0x11));
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        const std::string message = messageOf([&] { saveGame(link, Board{}, Notes{}); });
+        EXPECT_EQ(message, c.followed
+                               ? "(nothing thrown)"
+                               : "Cannot create file " + quoted(link) + ". Permission denied");
+        EXPECT_EQ(readBytes(file), Bytes(405, c.followed ? 0 : 0x11));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1);
+    }
 }
 
 TEST_F(GameFile, SpecialFilesAreNotReplaced) {
@@ -410,7 +444,6 @@ TEST_F(GameFile, ReadOnlyFileIsRefusedAndKept) {
     const fs::path path = folder / "game.SDO";
     for (const mode_t mode : {0444, 0400, 0550}) {
         SCOPED_TRACE(mode);
-        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
         fs::remove(path);
         writeBytes(path, Bytes(405, 0x11));
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
@@ -493,6 +526,16 @@ TEST_F(GameFile, SizeLimitEndsAsAWriteErrorAndKeepsTheOldFile) {
     EXPECT_EQ(loadGame(path).board, other);
 }
 
+// Root may do anything in any folder, so a save that depends on the folder's rights runs in a
+// child process as nobody in particular; what the save threw.
+ChildEnd saveAsNobody(const fs::path& path) {
+    return inChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return std::string("cannot give up root");
+        return messageOf([&] { saveGame(path, Board{}, Notes{}); });
+    });
+}
+
 TEST_F(GameFile, FolderClosedToNewFilesKeepsTheGame) {
     const fs::path closed = folder / "closed";
     fs::create_directory(closed);
@@ -500,17 +543,26 @@ TEST_F(GameFile, FolderClosedToNewFilesKeepsTheGame) {
     writeBytes(path, Bytes(405, 0x11));
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
-    const ChildEnd end = inChild([&] {
-        // Root may make files anywhere, so the save runs as nobody in particular.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return std::string("cannot give up root");
-        return messageOf([&] { saveGame(path, Board{}, Notes{}); });
-    });
-    EXPECT_TRUE(end.exited);
+    const ChildEnd end = saveAsNobody(path);
+    EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "Cannot create file " + quoted(path) + ". Permission denied");
     EXPECT_EQ(readBytes(path), Bytes(405, 0x11));
     EXPECT_EQ(std::distance(fs::directory_iterator(closed), {}), 1);
     ::chmod(closed.c_str(), 0755);
+}
+
+// A drop folder: new files may go in, but nobody may list what is there.
+TEST_F(GameFile, FolderThatCannotBeListedTakesASave) {
+    const fs::path drop = folder / "drop";
+    fs::create_directory(drop);
+    ASSERT_EQ(::chmod(drop.c_str(), 0333), 0);
+    const fs::path path = drop / "game.SDO";
+    const ChildEnd end = saveAsNobody(path);
+    ::chmod(drop.c_str(), 0755);
+    EXPECT_TRUE(end.exited) << end.said;
+    EXPECT_EQ(end.said, "(nothing thrown)");
+    EXPECT_EQ(readBytes(path), Bytes(405, 0));
+    EXPECT_EQ(std::distance(fs::directory_iterator(drop), {}), 1);
 }
 
 TEST_F(GameFile, LeftoversOfAKilledSaveGoAtTheNextSave) {
@@ -541,8 +593,12 @@ TEST_F(GameFile, LeftoversOfAKilledSaveGoAtTheNextSave) {
     EXPECT_EQ(entries(), afterKill);
     ::close(held);
 
+    // The player's own files that only look like a leftover stay.
+    for (const char* name : {".zelvano-notes.tmp", ".zelvano-12-x.tmp", ".zelvano--.tmp"})
+        writeBytes(folder / name, Bytes(405, 0x11));
     saveGame(path, other, Notes{});
-    EXPECT_EQ(entries(), std::vector<std::string>{"game.SDO"});
+    EXPECT_EQ(entries(), (std::vector<std::string>{".zelvano--.tmp", ".zelvano-12-x.tmp",
+                                                   ".zelvano-notes.tmp", "game.SDO"}));
     EXPECT_EQ(loadGame(path).board, other);
 }
 
