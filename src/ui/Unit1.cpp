@@ -4,6 +4,7 @@
 #include "banner.h"
 #include "cellpanel.h"
 #include "check.h"
+#include "classiclook.h"
 #include "gamefile.h"
 #include "global.h"
 #include "levels.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr QSize ClientSize(551, 670);
 constexpr QPoint StartPosition(244, 150);
-constexpr QColor WindowGray(160, 160, 164);
+constexpr int ControlFontPixels = 11;
 constexpr int BoxGap = 5;
 constexpr int StripHeight = 118;
 constexpr QPoint DonationOffset(488, 86);
@@ -43,12 +44,6 @@ const char* const TagProperty = "Tag";
 
 // Cells of one box touch; a narrow gap of window shows between boxes.
 int cellOffset(int line) { return CellPanel::Side * line + BoxGap * (line / 3); }
-
-QFont controlFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
-}
 
 QPalette solidPalette(QPalette palette, const QColor& background) {
     palette.setColor(QPalette::Window, background);
@@ -79,8 +74,8 @@ TForm1::TForm1(QWidget* parent)
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setAutoFillBackground(true);
-    client->setPalette(solidPalette(client->palette(), WindowGray));
-    client->setFont(controlFont());
+    client->setPalette(solidPalette(client->palette(), classic::WindowGray));
+    client->setFont(classic::font(classic::Face::SansSerif, ControlFontPixels));
     client->installEventFilter(this);
     setCentralWidget(client);
 
@@ -123,7 +118,7 @@ void TForm1::buildStrip(QWidget* client) {
     strip_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     strip_->setLineWidth(1);
     strip_->setAutoFillBackground(true);
-    strip_->setPalette(solidPalette(strip_->palette(), WindowGray));
+    strip_->setPalette(solidPalette(strip_->palette(), classic::WindowGray));
 
     donationFrame_ = new QFrame(strip_);
     donationFrame_->setObjectName(QStringLiteral("Panel2"));
