@@ -8,6 +8,7 @@
 #include "gamefile.h"
 #include "global.h"
 #include "levels.h"
+#include "placement.h"
 #include "play.h"
 #include "puzzle.h"
 #include "weblinks.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <exception>
@@ -84,7 +87,7 @@ TForm1::TForm1(QWidget* parent)
     buildMenus();
 
     resize(ClientSize.width(), ClientSize.height() + menuBar()->sizeHint().height());
-    move(StartPosition);
+    placeOnScreen();
     FormCreate();
 }
 
@@ -224,6 +227,13 @@ QMenu* TForm1::buildPopup(const QString& name, const QString& title, const QStri
     return menu;
 }
 
+// The designed place, unless the screen is too small to show all of the window there.
+void TForm1::placeOnScreen() {
+    move(StartPosition);
+    if (const QScreen* screen = this->screen())
+        move(fittedPosition(frameGeometry(), screen->availableGeometry()));
+}
+
 void TForm1::placeStrip() {
     const QWidget* client = centralWidget();
     strip_->setGeometry(0, client->height() - StripHeight, client->width(), StripHeight);
@@ -233,7 +243,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeStrip();
     if (watched == donationPicture_ && event->type() == QEvent::MouseButtonRelease) {
-        guarded([this] { Image1Click(); });
+        if (classic::isClick(*static_cast<QMouseEvent*>(event), *donationPicture_))
+            guarded([this] { Image1Click(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -244,6 +255,8 @@ void TForm1::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    // The menu bar has only now taken its final height.
+    placeOnScreen();
     // The banner may start a web engine; the board gets its first frame before any of that.
     QTimer::singleShot(0, banner_, [this] { banner_->load(web::bannerPage()); });
 }
