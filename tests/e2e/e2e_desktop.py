@@ -5,22 +5,25 @@ on the screen and that File > New shows 45 givens.
 
 Usage: e2e_desktop.py <path to Zelvano> <folder for screenshots> [--web-module PATH]
 
---web-module PATH: also serve the banner page from a loopback web server (in private network
-and mount namespaces, where the maker's host names the loopback address) and check that the
-program loads its web module from PATH. Needs root; used on the installed package.
+--web-module PATH: also serve the banner page from a loopback HTTPS server and check that the
+program loads its web module from PATH. The server lives in private network and mount
+namespaces, where the maker's host (ZELVANO_E2E_WEB_HOST) names the loopback address and the
+server's own certificate is the one trusted authority; the program itself is unchanged. Needs
+root; used on the installed package.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no X server could be started here).
 """
 
 import http.server
 import os
+import ssl
 import subprocess
 import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, WINDOW_GRAY, Failure, Session,
-                      run, step, wait_for)
+                      run, step, wait_for)  # noqa: E402 (found through the path set above)
 
 SCREEN_W, SCREEN_H = 1024, 768
 DESIGNED = (244, 150)
@@ -31,6 +34,30 @@ STYLE_SHEET = "QWidget { background: rgb(255, 0, 255); }\n"
 IN_NAMESPACE = "--in-namespace"
 BANNER_PATH = "/dispbanner.php"
 BANNER_PAGE = b"<!doctype html><title>Banner</title><p style='background:#fd0'>Banner</p>"
+
+
+class DesktopSession(Session):
+    """When the web view arrives, the toolkit makes the main window anew (an X window of another
+    id, same name and place) and gives the view native child windows; neither is a window that
+    the program opened."""
+
+    main_geometry = None
+
+    def start_program(self):
+        super().start_program()
+        self.main_geometry = self.geometry(self.main)
+
+    def others(self):
+        return [w for w in super().others() if self.is_top_level(w) and not self.is_main(w)]
+
+    def is_main(self, window):
+        return (self.window_name(window) == "Zelvano"
+                and self.geometry(window) == self.main_geometry)
+
+    def is_top_level(self, window):
+        tree = self.run("xwininfo", "-tree", "-id", str(window), check=False).decode()
+        return "Parent window id: " in tree and "(the root window)" in tree.split(
+            "Parent window id: ", 1)[1].splitlines()[0]
 
 
 def toolkit_options(folder):
@@ -55,11 +82,11 @@ def check_window_fits(s):
 
 
 def check_toolkit_options_ignored(s):
-    image = s.screenshot()
     gap = s.origin[0] + 182, s.origin[1] + 30
-    if image.pixel(*gap) != WINDOW_GRAY:
-        raise Failure(f"the window's background is {image.pixel(*gap)}, not the designed gray: "
-                      f"a style sheet from the command line was applied")
+    image = wait_for("the window's background between the boxes to be the designed gray (not "
+                     "the command line's style sheet)",
+                     lambda: (lambda img: img if img.pixel(*gap) == WINDOW_GRAY else None)(
+                         s.screenshot()))
     if s.count(image.region(*s.window_origin, CLIENT_W, SCREEN_H - s.window_origin[1]),
                MAGENTA):
         raise Failure("something in the window is painted with the command line's style sheet")
@@ -79,9 +106,12 @@ def new_game(s):
 class BannerServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self):
+    def __init__(self, certificate, key):
         self.requests = []
-        super().__init__(("127.0.0.1", 80), BannerHandler)
+        super().__init__(("127.0.0.1", 443), BannerHandler)
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(certificate, key)
+        self.socket = tls.wrap_socket(self.socket, server_side=True)
 
 
 class BannerHandler(http.server.BaseHTTPRequestHandler):
@@ -99,14 +129,27 @@ class BannerHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def enter_private_network(host):
-    """Inside fresh network and mount namespaces: bring up loopback and let the maker's host
-    name it, without touching the machine's own network or /etc/hosts."""
+def enter_private_network(host, folder):
+    """Inside fresh network and mount namespaces: bring up loopback, let the maker's host name
+    it, and trust a certificate made for it alone, without touching the machine's own network,
+    /etc/hosts or certificate store. Returns the certificate and key for the server."""
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-    hosts = os.path.join("/run" if os.path.isdir("/run") else "/tmp", "zelvano-e2e-hosts")
+    hosts = os.path.join(folder, "hosts")
     with open(hosts, "w") as f:
         f.write(f"127.0.0.1 localhost {host}\n")
     subprocess.run(["mount", "--bind", hosts, "/etc/hosts"], check=True)
+
+    trusted = os.path.join(folder, "certs")
+    os.makedirs(trusted)
+    certificate, key = os.path.join(trusted, "banner.pem"), os.path.join(folder, "banner.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", f"/CN={host}", "-addext", f"subjectAltName=DNS:{host}",
+                    "-keyout", key, "-out", certificate],
+                   check=True, capture_output=True)
+    os.symlink("banner.pem", os.path.join(trusted, "ca-certificates.crt"))
+    subprocess.run(["openssl", "rehash", trusted], check=True, capture_output=True)
+    subprocess.run(["mount", "--bind", trusted, "/etc/ssl/certs"], check=True)
+    return certificate, key
 
 
 def mapped_files(pid):
@@ -147,14 +190,12 @@ def main():
         # Run again inside private namespaces, where the banner host is ours alone.
         return subprocess.run(["unshare", "--net", "--mount", "--", sys.executable,
                                os.path.abspath(__file__), *sys.argv[1:], IN_NAMESPACE]).returncode
+    s = DesktopSession(program, outdir, screen=f"{SCREEN_W}x{SCREEN_H}")
     server = None
     if module:
-        enter_private_network(host)
-        server = BannerServer()
+        server = BannerServer(*enter_private_network(host, s.tmp))
         threading.Thread(target=server.serve_forever, daemon=True).start()
-        step(f"serving http://{host}{BANNER_PATH} on loopback")
-
-    s = Session(program, outdir, screen=f"{SCREEN_W}x{SCREEN_H}")
+        step(f"serving https://{host}{BANNER_PATH} on loopback")
 
     def scenario(s):
         s.start_x()
@@ -166,10 +207,10 @@ def main():
         step(f"the window is captioned \"{s.window_name(s.main)}\" despite -qwindowtitle Hello")
         check_window_fits(s)
         check_toolkit_options_ignored(s)
-        new_game(s)
         if module:
             check_web_module(s, server, module)
-        s.save_png(s.main, "e2e-desktop.png")
+        new_game(s)
+        s.save_png(0, "e2e-desktop.png")
 
     status = run(s, scenario)
     if server:
