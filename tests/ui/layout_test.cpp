@@ -120,8 +120,10 @@ TEST(WindowPlacement, MovesAFrameUpAndLeftJustEnoughToFitButNeverPastTheTopLeft)
         {"1024 x 768", designed, {0, 0, 1024, 768}, {244, 44}},
         {"too narrow and too low", designed, {0, 0, 800, 800}, {241, 76}},
         {"under a top panel", designed, {0, 30, 1024, 738}, {244, 44}},
-        {"frame left of and above the area", {QPoint(10, 10), designed.size()},
-         {40, 30, 1024, 800}, {40, 30}},
+        {"frame left of and above the area",
+         {QPoint(10, 10), designed.size()},
+         {40, 30, 1024, 800},
+         {40, 30}},
         {"smaller than the frame", designed, {0, 0, 500, 600}, {0, 0}},
         {"second screen to the right", designed, {1280, 0, 1024, 768}, {1280, 44}},
     };

@@ -51,8 +51,8 @@ TEST_F(WindowTest, OnlyALeftClickOnTheDonationButtonOpensTheDonationPage) {
         desktop->openedUrls.clear();
         QTest::mousePress(picture, c.button, {}, inside);
         QTest::mouseRelease(picture, c.button, {}, c.release);
-        EXPECT_EQ(desktop->openedUrls, c.opens ? std::vector<QUrl>{zelvano::web::donationPage()}
-                                               : std::vector<QUrl>{});
+        EXPECT_EQ(desktop->openedUrls,
+                  c.opens ? std::vector<QUrl>{zelvano::web::donationPage()} : std::vector<QUrl>{});
     }
     EXPECT_EQ(shownDigits(), 0); // nothing of the game changes
 }
