@@ -22,8 +22,8 @@ import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, WINDOW_GRAY, Failure, Session,
-                      run, step, wait_for)  # noqa: E402 (found through the path set above)
+from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, WAIT, WINDOW_GRAY, Failure,
+                      Session, run, step, wait_for)  # noqa: E402 (found through the path set above)
 
 SCREEN_W, SCREEN_H = 1024, 768
 DESIGNED = (244, 150)
@@ -37,27 +37,18 @@ BANNER_PAGE = b"<!doctype html><title>Banner</title><p style='background:#fd0'>B
 
 
 class DesktopSession(Session):
-    """When the web view arrives, the toolkit makes the main window anew (an X window of another
-    id, same name and place) and gives the view native child windows; neither is a window that
-    the program opened."""
-
-    main_geometry = None
-
-    def start_program(self):
-        super().start_program()
-        self.main_geometry = self.geometry(self.main)
-
-    def others(self):
-        return [w for w in super().others() if self.is_top_level(w) and not self.is_main(w)]
-
-    def is_main(self, window):
-        return (self.window_name(window) == "Zelvano"
-                and self.geometry(window) == self.main_geometry)
-
-    def is_top_level(self, window):
-        tree = self.run("xwininfo", "-tree", "-id", str(window), check=False).decode()
-        return "Parent window id: " in tree and "(the root window)" in tree.split(
-            "Parent window id: ", 1)[1].splitlines()[0]
+    def main_windows(self):
+        """The visible top-level windows that look like the main window: its caption and size."""
+        found = []
+        for window in self.visible_windows():
+            # A window may vanish while it is looked at; it is then simply not found.
+            text = self.run("xwininfo", "-tree", "-stats", "-id", str(window),
+                            check=False).decode(errors="replace")
+            parent = text.partition("Parent window id: ")[2].partition("\n")[0]
+            if ("(the root window)" in parent and f"Width: {CLIENT_W}\n" in text
+                    and self.window_name(window) == "Zelvano"):
+                found.append(window)
+        return found
 
 
 def toolkit_options(folder):
@@ -108,6 +99,9 @@ class BannerServer(http.server.ThreadingHTTPServer):
 
     def __init__(self, certificate, key):
         self.requests = []
+        # The page is held back until the window has been looked at: the web view's arrival
+        # makes the main window anew, which is awkward to watch in mid-check.
+        self.release = threading.Event()
         super().__init__(("127.0.0.1", 443), BannerHandler)
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         tls.load_cert_chain(certificate, key)
@@ -117,6 +111,7 @@ class BannerServer(http.server.ThreadingHTTPServer):
 class BannerHandler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.server.requests.append(self.path)
+        self.server.release.wait(WAIT)
         found = self.path == BANNER_PATH
         self.send_response(200 if found else 404)
         self.send_header("Content-Type", "text/html")
@@ -164,6 +159,11 @@ def check_web_module(s, server, module):
     mapped = wait_for(f"the program to load its web module {module}",
                       lambda: (s.check_alive(), module in mapped_files(s.app.pid))[1], timeout=90)
     step(f"the web module is mapped from {module}")
+    # The toolkit makes the main window anew, as an OpenGL surface, for the view.
+    old = s.main
+    s.main = wait_for("the main window to be made anew for the web view", lambda: (
+        lambda new: new[0] if new else None)([w for w in s.main_windows() if w != old]))
+    step(f"the main window is now 0x{s.main:x}")
     others = {f for f in mapped_files(s.app.pid) if f.endswith("zelvano_webview.so")}
     if others != {module}:
         raise Failure(f"web modules mapped: {sorted(others)}, expected only {module}")
@@ -208,12 +208,14 @@ def main():
         check_window_fits(s)
         check_toolkit_options_ignored(s)
         if module:
+            server.release.set()
             check_web_module(s, server, module)
         new_game(s)
-        s.save_png(0, "e2e-desktop.png")
+        s.save_png(s.main, "e2e-desktop.png")
 
     status = run(s, scenario)
     if server:
+        server.release.set()
         server.shutdown()
     return status
 
