@@ -1,5 +1,6 @@
 #include "aboutdlg.h"
 
+#include "classiclook.h"
 #include "weblinks.h"
 
 #include <QGuiApplication>
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
-#include <qdrawutil.h>
 
 #include <utility>
 
@@ -25,21 +25,9 @@ constexpr int boxFontPixels = 11;
 constexpr int textPixels = 16;
 constexpr int productNamePixels = 24;
 constexpr int bevelWidth = 1;
-constexpr QColor linkColour(0, 0, 255);
 constexpr char programPicture[] = ":/pictures/program.jpg";
-constexpr char sansSerif[] = "MS Sans Serif";
-constexpr char heavyFace[] = "Arial Black";
-// Where the designed faces are missing, a face with Arial's metrics keeps the texts in their
-// places; the fontconfig default would be wide enough to run "Copyright:" into the link.
-constexpr char metricFallback[] = "Liberation Sans";
 
-QFont pixelFont(const char* family, int pixelSize) {
-    QFont font;
-    font.setFamilies({QString::fromLatin1(family), QString::fromLatin1(metricFallback)});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    return font;
-}
+using zelvano::classic::Face;
 
 // A panel whose edge is a sunken bevel with a raised one inside it, the box's classic frame.
 class BevelPanel : public QFrame {
@@ -54,10 +42,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const QRect outer = rect();
-        const QRect inner = outer.adjusted(bevelWidth, bevelWidth, -bevelWidth, -bevelWidth);
-        qDrawShadePanel(&painter, outer, palette(), true, bevelWidth);
-        qDrawShadePanel(&painter, inner, palette(), false, bevelWidth);
+        zelvano::classic::drawDoubleBevel(painter, rect(), palette(),
+                                          zelvano::classic::Bevel::Sunken);
     }
 };
 
@@ -69,7 +55,7 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
       openUrl_(std::move(openUrl)) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
-    setFont(pixelFont(sansSerif, boxFontPixels));
+    setFont(zelvano::classic::font(Face::SansSerif, boxFontPixels));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFixedSize(clientSize);
@@ -87,7 +73,7 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     // Made after the picture so that it is drawn over it.
     QLabel* name =
         addLabel(panel, "ProductName", QStringLiteral("Zelvano"), productNameAt, productNamePixels);
-    QFont heavy = pixelFont(heavyFace, productNamePixels);
+    QFont heavy = zelvano::classic::font(Face::ArialBlack, productNamePixels);
     heavy.setBold(true);
     name->setFont(heavy);
     name->adjustSize();
@@ -102,7 +88,7 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
         font.setUnderline(true);
         link->setFont(font);
         QPalette palette = link->palette();
-        palette.setColor(QPalette::WindowText, linkColour);
+        palette.setColor(QPalette::WindowText, zelvano::classic::LinkBlue);
         link->setPalette(palette);
         link->adjustSize();
         link->installEventFilter(this);
@@ -116,7 +102,7 @@ QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& tex
                             int pixelSize) {
     auto* label = new QLabel(text, panel);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(pixelFont(sansSerif, pixelSize));
+    label->setFont(zelvano::classic::font(Face::SansSerif, pixelSize));
     // On the button-face panel a label would otherwise take the button-text colour.
     label->setForegroundRole(QPalette::WindowText);
     label->move(at);
@@ -139,11 +125,8 @@ void TAboutBox::Label2Click() { openUrl_(zelvano::web::mailTo()); }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && (watched == label1_ || watched == label2_)) {
-        const auto* release = static_cast<QMouseEvent*>(event);
         auto* label = static_cast<QLabel*>(watched);
-        // A click is a left press and release over the same label, as buttons behave.
-        if (release->button() == Qt::LeftButton &&
-            label->rect().contains(release->position().toPoint())) {
+        if (zelvano::classic::isClick(*static_cast<QMouseEvent*>(event), *label)) {
             if (label == label1_)
                 Label1Click();
             else

@@ -4,9 +4,11 @@
 #include "banner.h"
 #include "cellpanel.h"
 #include "check.h"
+#include "classiclook.h"
 #include "gamefile.h"
 #include "global.h"
 #include "levels.h"
+#include "placement.h"
 #include "play.h"
 #include "puzzle.h"
 #include "weblinks.h"
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <exception>
@@ -29,7 +33,7 @@ namespace {
 
 constexpr QSize ClientSize(551, 670);
 constexpr QPoint StartPosition(244, 150);
-constexpr QColor WindowGray(160, 160, 164);
+constexpr int ControlFontPixels = 11;
 constexpr int BoxGap = 5;
 constexpr int StripHeight = 118;
 constexpr QPoint DonationOffset(488, 86);
@@ -62,12 +66,6 @@ constexpr Level StartLevel = Level1;
 // Cells of one box touch; a narrow gap of window shows between boxes.
 int cellOffset(int line) { return CellPanel::Side * line + BoxGap * (line / 3); }
 
-QFont controlFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
-}
-
 QPalette solidPalette(QPalette palette, const QColor& background) {
     palette.setColor(QPalette::Window, background);
     return palette;
@@ -94,8 +92,8 @@ TForm1::TForm1(QWidget* parent)
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setAutoFillBackground(true);
-    client->setPalette(solidPalette(client->palette(), WindowGray));
-    client->setFont(controlFont());
+    client->setPalette(solidPalette(client->palette(), classic::WindowGray));
+    client->setFont(classic::font(classic::Face::SansSerif, ControlFontPixels));
     client->installEventFilter(this);
     setCentralWidget(client);
 
@@ -104,7 +102,7 @@ TForm1::TForm1(QWidget* parent)
     buildMenus();
 
     resize(ClientSize.width(), ClientSize.height() + menuBar()->sizeHint().height());
-    move(StartPosition);
+    placeOnScreen();
     FormCreate();
 }
 
@@ -138,7 +136,7 @@ void TForm1::buildStrip(QWidget* client) {
     strip_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     strip_->setLineWidth(1);
     strip_->setAutoFillBackground(true);
-    strip_->setPalette(solidPalette(strip_->palette(), WindowGray));
+    strip_->setPalette(solidPalette(strip_->palette(), classic::WindowGray));
 
     donationFrame_ = new QFrame(strip_);
     donationFrame_->setObjectName(QStringLiteral("Panel2"));
@@ -239,6 +237,13 @@ QMenu* TForm1::buildPopup(const QString& name, const QString& title, const QStri
     return menu;
 }
 
+// The designed place, unless the screen is too small to show all of the window there.
+void TForm1::placeOnScreen() {
+    move(StartPosition);
+    if (const QScreen* screen = this->screen())
+        move(fittedPosition(frameGeometry(), screen->availableGeometry()));
+}
+
 void TForm1::placeStrip() {
     const QWidget* client = centralWidget();
     strip_->setGeometry(0, client->height() - StripHeight, client->width(), StripHeight);
@@ -248,7 +253,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeStrip();
     if (watched == donationPicture_ && event->type() == QEvent::MouseButtonRelease) {
-        guarded([this] { Image1Click(); });
+        if (classic::isClick(*static_cast<QMouseEvent*>(event), *donationPicture_))
+            guarded([this] { Image1Click(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -259,6 +265,8 @@ void TForm1::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    // The menu bar has only now taken its final height.
+    placeOnScreen();
     // The banner may start a web engine; the board gets its first frame before any of that.
     QTimer::singleShot(0, banner_, [this] { banner_->load(web::bannerPage()); });
 }

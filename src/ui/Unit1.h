@@ -72,6 +72,7 @@ private:
     QMenu* buildPopup(const QString& name, const QString& title, const QString& clearCaption,
                       const QString& clearName, const QString& digitSuffix,
                       void (TForm1::*handler)(QAction*));
+    void placeOnScreen();
     void placeStrip();
 
     // Every handler runs through here: an error is shown in a box and goes no further.

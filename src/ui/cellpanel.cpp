@@ -1,5 +1,7 @@
 #include "cellpanel.h"
 
+#include "classiclook.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,49 +9,26 @@ namespace {
 
 constexpr QPoint NoteLabelOffset(4, 3);
 constexpr int EmptyNoteWidth = 3;
-constexpr QColor PanelBackground(255, 255, 255);
-// The classic button-shadow gray: many platform palettes are too pale to read notes this small.
-constexpr QColor NoteShadow(128, 128, 128);
+constexpr int DigitPixels = 37;
+constexpr int NotePixels = 11;
+
+using zelvano::classic::Face;
 
 QString twoDigitName(char prefix, int tag) {
     return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(tag, 2, 10, QLatin1Char('0'));
 }
 
 QFont digitFont() {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(37);
+    QFont font = zelvano::classic::font(Face::Arial, DigitPixels);
     font.setBold(true);
     return font;
-}
-
-QFont noteFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
-}
-
-// Two one-pixel bevels: the outer one raised, the inner one sunken.
-void drawDoubleBevel(QPainter& painter, QRect rect, const QPalette& palette) {
-    const QColor highlight = palette.color(QPalette::Light);
-    const QColor shadow = palette.color(QPalette::Dark);
-    auto bevel = [&](const QColor& topLeft, const QColor& bottomRight) {
-        painter.setPen(topLeft);
-        painter.drawLine(rect.topLeft(), rect.topRight());
-        painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        painter.setPen(bottomRight);
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter.drawLine(rect.topRight(), rect.bottomRight());
-        rect.adjust(1, 1, -1, -1);
-    };
-    bevel(highlight, shadow);
-    bevel(shadow, highlight);
 }
 
 } // namespace
 
 NoteLabel::NoteLabel(int tag, QWidget* panel) : QWidget(panel), tag_(tag) {
     setObjectName(twoDigitName('L', tag));
-    setFont(noteFont());
+    setFont(zelvano::classic::font(Face::SansSerif, NotePixels));
     // Notes are drawn disabled, and a click on them belongs to the cell underneath.
     setEnabled(false);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -73,12 +52,12 @@ QSize NoteLabel::sizeHint() const {
 
 void NoteLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), PanelBackground);
+    painter.fillRect(rect(), zelvano::classic::PanelWhite);
     // The embossed look of disabled text: a light copy one pixel down and right, then the shadow.
     const QRect textRect = rect().adjusted(0, 0, -1, -1);
     painter.setPen(palette().color(QPalette::Light));
     painter.drawText(textRect.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text_);
-    painter.setPen(NoteShadow);
+    painter.setPen(zelvano::classic::ButtonShadow);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text_);
 }
 
@@ -108,8 +87,8 @@ void CellPanel::setDigitColor(const QColor& color) {
 
 void CellPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), PanelBackground);
-    drawDoubleBevel(painter, rect(), palette());
+    painter.fillRect(rect(), zelvano::classic::PanelWhite);
+    zelvano::classic::drawDoubleBevel(painter, rect(), palette(), zelvano::classic::Bevel::Raised);
     painter.setPen(digitColor_);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }

@@ -2,6 +2,7 @@
 #include "weblinks.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,6 +95,7 @@ struct LabelCase {
     QPoint at;
     QString text;
     const char* family;
+    const char* substitute; // from the fonts the set-up installs
     int pixelSize;
     bool bold;
     bool link;
@@ -98,11 +103,39 @@ struct LabelCase {
 
 std::vector<LabelCase> labelCases() {
     return {
-        {"ProductName", {52, 12}, "Zelvano", "Arial Black", 24, true, false},
-        {"Version", {66, 144}, "Version 0.1.0.2", "MS Sans Serif", 16, false, false},
-        {"Copyright", {8, 184}, "Copyright:", "MS Sans Serif", 16, false, false},
-        {"Label1", {80, 184}, "http://" EXPECTED_WEB_HOST, "MS Sans Serif", 16, false, true},
-        {"Label2", {80, 160}, EXPECTED_MAIL_ADDRESS, "MS Sans Serif", 16, false, true},
+        {"ProductName", {52, 12}, "Zelvano", "Arial Black", "Liberation Sans", 24, true, false},
+        {"Version",
+         {66, 144},
+         "Version 0.1.0.2",
+         "MS Sans Serif",
+         "Liberation Sans Narrow",
+         16,
+         false,
+         false},
+        {"Copyright",
+         {8, 184},
+         "Copyright:",
+         "MS Sans Serif",
+         "Liberation Sans Narrow",
+         16,
+         false,
+         false},
+        {"Label1",
+         {80, 184},
+         "http://" EXPECTED_WEB_HOST,
+         "MS Sans Serif",
+         "Liberation Sans Narrow",
+         16,
+         false,
+         true},
+        {"Label2",
+         {80, 160},
+         EXPECTED_MAIL_ADDRESS,
+         "MS Sans Serif",
+         "Liberation Sans Narrow",
+         16,
+         false,
+         true},
     };
 }
 
@@ -148,24 +181,46 @@ TEST_F(AboutBoxTest, TheLinksAreDrawnInBlueAndTheOtherTextsAreNot) {
     }
 }
 
-TEST_F(AboutBoxTest, TheTextsStayInsideTheBoxAndClearOfEachOther) {
-    const QRect inside = control("Panel1")->contentsRect();
+// Where the ink of a label's text, its underline included, falls in the box.
+QRect textRect(const QLabel& label) {
+    const QFontMetrics metrics = label.fontMetrics();
+    QRect ink = metrics.tightBoundingRect(label.text());
+    if (label.font().underline())
+        ink.setBottom(std::max(ink.bottom(), metrics.underlinePos() + metrics.lineWidth()));
+    return ink.translated(label.pos() + QPoint(0, metrics.ascent()));
+}
+
+std::string describe(const QRect& rect) {
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +
+           std::to_string(rect.width()) + "x" + std::to_string(rect.height());
+}
+
+TEST_F(AboutBoxTest, EveryTextStaysInsideTheBevelAndClearOfTheOthers) {
+    // One pixel of the panel's face between the inner bevel and any text.
+    const QRect room = control("Panel1")->contentsRect().adjusted(1, 1, -1, -1);
+    std::vector<std::pair<const char*, QRect>> texts;
     for (const LabelCase& label : labelCases()) {
-        if (label.link)
-            continue; // their length is the configured addresses' affair
         SCOPED_TRACE(label.name);
-        auto* widget = control<QLabel>(label.name);
-        const QRect ink =
-            widget->fontMetrics().boundingRect(widget->text()).translated(widget->pos());
-        EXPECT_TRUE(
-            inside.adjusted(0, 0, 1, 1).contains(ink.translated(0, widget->fontMetrics().ascent())))
-            << "ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        const QRect text = textRect(*control<QLabel>(label.name));
+        EXPECT_TRUE(room.contains(text)) << describe(text) << " in " << describe(room);
+        texts.emplace_back(label.name, text);
     }
-    const QRect copyright = control("Copyright")->geometry();
-    const QRect webSite = control("Label1")->geometry();
-    EXPECT_LE(copyright.left() +
-                  control<QLabel>("Copyright")->fontMetrics().boundingRect("Copyright:").right(),
-              webSite.left() + 1);
+    for (size_t a = 0; a < texts.size(); ++a) {
+        for (size_t b = a + 1; b < texts.size(); ++b) {
+            const QRect grown = texts[a].second.adjusted(-1, -1, 1, 1);
+            EXPECT_FALSE(grown.intersects(texts[b].second))
+                << texts[a].first << " " << describe(texts[a].second) << " touches "
+                << texts[b].first << " " << describe(texts[b].second);
+        }
+    }
+}
+
+TEST_F(AboutBoxTest, MissingDesignFacesAreReplacedByTheInstalledFacesThatFit) {
+    for (const LabelCase& label : labelCases()) {
+        SCOPED_TRACE(label.name);
+        const QString shown = QFontInfo(control<QLabel>(label.name)->font()).family();
+        EXPECT_TRUE(shown == label.family || shown == label.substitute) << shown.toStdString();
+    }
 }
 
 TEST_F(AboutBoxTest, OnlyTheWebSiteLinkShowsAHandPointer) {

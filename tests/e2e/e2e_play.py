@@ -94,9 +94,11 @@ class Image:
 
 
 class Session:
-    def __init__(self, program, outdir):
+    def __init__(self, program, outdir, screen="1280x1024", args=()):
         self.program = program
         self.outdir = outdir
+        self.screen = screen
+        self.args = list(args)
         self.tmp = tempfile.mkdtemp(prefix="zelvano-e2e-")
         self.xvfb = None
         self.app = None
@@ -117,7 +119,7 @@ class Session:
         read_fd, write_fd = os.pipe()
         xvfb_log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.screen}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=xvfb_log, stderr=subprocess.STDOUT)
         os.close(write_fd)
@@ -170,7 +172,7 @@ class Session:
         step(f"starting {self.program}")
         self.app_log = os.path.join(self.tmp, "zelvano.log")
         with open(self.app_log, "wb") as log:
-            self.app = subprocess.Popen([self.program], env=self.env, cwd=self.tmp,
+            self.app = subprocess.Popen([self.program, *self.args], env=self.env, cwd=self.tmp,
                                         stdout=log, stderr=subprocess.STDOUT)
 
         def mapped():
@@ -576,10 +578,14 @@ def main():
         return 2
     program, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(outdir, exist_ok=True)
-    s = Session(program, outdir)
+    return run(Session(program, outdir), play)
+
+
+def run(s, scenario):
+    """Runs scenario(s) and reports it; returns the exit status (0 passed, 1 failed, 77 skipped)."""
     status = 1
     try:
-        play(s)
+        scenario(s)
         status = 0
         step("PASSED")
     except Skip as why:

@@ -1,10 +1,13 @@
 // Where everything sits and what the window looks like before the first game.
 #include "windowfixture.h"
 
+#include "placement.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 using namespace zelvano;
 
@@ -103,4 +106,43 @@ TEST_F(WindowTest, HelpDoesNothing) {
     EXPECT_TRUE(desktop->messages.isEmpty());
     EXPECT_TRUE(desktop->errors.isEmpty());
     EXPECT_EQ(desktop->modalRuns, 0);
+}
+
+TEST(WindowPlacement, MovesAFrameUpAndLeftJustEnoughToFitButNeverPastTheTopLeft) {
+    const QRect designed(QPoint(244, 150), QSize(559, 724));
+    const struct {
+        const char* screen;
+        QRect frame;
+        QRect available;
+        QPoint expected;
+    } cases[] = {
+        {"large enough", designed, {0, 0, 1280, 1024}, {244, 150}},
+        {"1024 x 768", designed, {0, 0, 1024, 768}, {244, 44}},
+        {"too narrow and too low", designed, {0, 0, 800, 800}, {241, 76}},
+        {"under a top panel", designed, {0, 30, 1024, 738}, {244, 44}},
+        {"frame left of and above the area",
+         {QPoint(10, 10), designed.size()},
+         {40, 30, 1024, 800},
+         {40, 30}},
+        {"smaller than the frame", designed, {0, 0, 500, 600}, {0, 0}},
+        {"second screen to the right", designed, {1280, 0, 1024, 768}, {1280, 44}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const QPoint at = fittedPosition(c.frame, c.available);
+        EXPECT_EQ(at.x(), c.expected.x());
+        EXPECT_EQ(at.y(), c.expected.y());
+    }
+}
+
+TEST_F(WindowTest, StartsAtItsDesignedPlaceAsFarAsTheScreenAllows) {
+    // The headless screen is too low for the window at its designed height, so the window rises
+    // until its bottom edge meets the screen's, while its left edge, with room to spare, stays.
+    const QRect available = form.screen()->availableGeometry();
+    const QRect frame = form.frameGeometry();
+    ASSERT_GT(150 + frame.height(), available.bottom() + 1);
+    ASSERT_LE(244 + frame.width(), available.right() + 1);
+    EXPECT_TRUE(available.contains(frame));
+    EXPECT_EQ(frame.left(), 244);
+    EXPECT_EQ(frame.bottom(), available.bottom());
 }

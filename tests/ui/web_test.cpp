@@ -28,12 +28,32 @@ TEST_F(WindowTest, AboutShowsAFreshModalBoxEachTime) {
               (std::vector<QUrl>{zelvano::web::mailTo(), zelvano::web::mailTo()}));
 }
 
-TEST_F(WindowTest, TheDonationButtonOpensTheDonationPage) {
+TEST_F(WindowTest, OnlyALeftClickOnTheDonationButtonOpensTheDonationPage) {
     auto* picture = form.findChild<QLabel*>(QStringLiteral("Image1"));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->pixmap().size(), QSize(62, 31));
-    QTest::mouseClick(picture, Qt::LeftButton);
-    EXPECT_EQ(desktop->openedUrls, std::vector<QUrl>{zelvano::web::donationPage()});
+    const QPoint inside(30, 15);
+    const struct {
+        const char* gesture;
+        Qt::MouseButton button;
+        QPoint release;
+        bool opens;
+    } cases[] = {
+        {"left click", Qt::LeftButton, inside, true},
+        {"left click on the last pixel", Qt::LeftButton, {61, 30}, true},
+        {"right click", Qt::RightButton, inside, false},
+        {"middle click", Qt::MiddleButton, inside, false},
+        {"left press, release to the right", Qt::LeftButton, {70, 15}, false},
+        {"left press, release above", Qt::LeftButton, {30, -3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        desktop->openedUrls.clear();
+        QTest::mousePress(picture, c.button, {}, inside);
+        QTest::mouseRelease(picture, c.button, {}, c.release);
+        EXPECT_EQ(desktop->openedUrls,
+                  c.opens ? std::vector<QUrl>{zelvano::web::donationPage()} : std::vector<QUrl>{});
+    }
     EXPECT_EQ(shownDigits(), 0); // nothing of the game changes
 }
 

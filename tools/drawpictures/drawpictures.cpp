@@ -1,11 +1,13 @@
-// Draws the program picture, the title-bar icon and the donation button of Zelvano.
-// Usage: drawpictures <src/about folder>
+// Draws the program picture, the title-bar icon, the donation button and the desktop icons of
+// Zelvano. Usage: drawpictures <src/about folder>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QSvgGenerator>
 
 #include <cstdio>
 
@@ -90,6 +92,33 @@ QImage titleBarIcon() {
     return image;
 }
 
+// The desktop's icon: the mark alone on a transparent square, the way desktops show programs.
+QImage desktopIcon(int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawMark(p, QRectF(0, 0, side, side));
+    return image;
+}
+
+bool saveScalableIcon(const QString& path) {
+    constexpr int side = 256;
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(side, side));
+    svg.setViewBox(QRect(0, 0, side, side));
+    svg.setTitle(QStringLiteral("Zelvano"));
+    QPainter p;
+    bool ok = p.begin(&svg);
+    if (ok) {
+        drawMark(p, QRectF(0, 0, side, side));
+        ok = p.end();
+    }
+    std::printf("%s %s (scalable)\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
 QImage donateButton() {
     QImage image(62, 31, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -163,7 +192,12 @@ int main(int argc, char* argv[]) {
     const QString dir = QString::fromLocal8Bit(argv[1]);
     const QImage program = programPicture();
     bool ok = save(program, dir + "/pictures/program.jpg", "JPEG", 95);
-    ok = save(program, dir + "/desktop/zelvano.png", "PNG") && ok;
+    for (int side : {48, 64, 128, 256}) {
+        const QString folder = dir + QStringLiteral("/desktop/icons/%1x%1").arg(side);
+        ok = QDir().mkpath(folder) && save(desktopIcon(side), folder + "/zelvano.png", "PNG") && ok;
+    }
+    ok = QDir().mkpath(dir + "/desktop/icons/scalable") &&
+         saveScalableIcon(dir + "/desktop/icons/scalable/zelvano.svg") && ok;
     ok = save(titleBarIcon(), dir + "/pictures/titlebar.png", "PNG") && ok;
     ok = save(toPalette(donateButton()), dir + "/pictures/donate.png", "PNG") && ok;
     return ok ? 0 : 1;

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Starts Zelvano as a desktop would, on a small private Xvfb screen, with the toolkit's own
+command-line options, and checks that none of them reaches the game, that the whole window is
+on the screen and that File > New shows 45 givens.
+
+Usage: e2e_desktop.py <path to Zelvano> <folder for screenshots> [--web-module PATH]
+
+--web-module PATH: also serve the banner page from a loopback HTTPS server and check that the
+program loads its web module from PATH. The server lives in private network and mount
+namespaces, where the maker's host (ZELVANO_E2E_WEB_HOST) names the loopback address and the
+server's own certificate is the one trusted authority; the program itself is unchanged. Needs
+root; used on the installed package.
+
+Exit status: 0 passed, 1 failed, 77 skipped (no X server could be started here).
+"""
+
+import http.server
+import os
+import ssl
+import subprocess
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, WAIT, WINDOW_GRAY, Failure,
+                      Session, run, step, wait_for)  # noqa: E402 (found through the path set above)
+
+SCREEN_W, SCREEN_H = 1024, 768
+DESIGNED = (244, 150)
+# Options the toolkit would obey if it saw the command line: a caption, a mirrored layout and a
+# style sheet that paints everything magenta.
+MAGENTA = (255, 0, 255)
+STYLE_SHEET = "QWidget { background: rgb(255, 0, 255); }\n"
+IN_NAMESPACE = "--in-namespace"
+BANNER_PATH = "/dispbanner.php"
+BANNER_PAGE = b"<!doctype html><title>Banner</title><p style='background:#fd0'>Banner</p>"
+
+
+class DesktopSession(Session):
+    def main_windows(self):
+        """The visible top-level windows that look like the main window: its caption and size."""
+        found = []
+        for window in self.visible_windows():
+            # A window may vanish while it is looked at; it is then simply not found.
+            text = self.run("xwininfo", "-tree", "-stats", "-id", str(window),
+                            check=False).decode(errors="replace")
+            parent = text.partition("Parent window id: ")[2].partition("\n")[0]
+            if ("(the root window)" in parent and f"Width: {CLIENT_W}\n" in text
+                    and self.window_name(window) == "Zelvano"):
+                found.append(window)
+        return found
+
+
+def toolkit_options(folder):
+    sheet = os.path.join(folder, "magenta.qss")
+    with open(sheet, "w") as f:
+        f.write(STYLE_SHEET)
+    return ["-qwindowtitle", "Hello", "-reverse", "-stylesheet", sheet]
+
+
+def check_window_fits(s):
+    x, y, w, h = s.geometry(s.main)
+    step(f"window at ({x},{y}), {w}x{h}, on a {SCREEN_W}x{SCREEN_H} screen")
+    # No window manager runs here, so the window's frame is the window itself.
+    fits_x = min(DESIGNED[0], SCREEN_W - w)
+    fits_y = min(DESIGNED[1], SCREEN_H - h)
+    if (x, y) != (max(0, fits_x), max(0, fits_y)):
+        raise Failure(f"the window is at ({x},{y}); expected ({max(0, fits_x)},{max(0, fits_y)}), "
+                      f"the designed place moved up just enough to fit the screen")
+    last_cell = s.cell_origin(80)
+    if last_cell[1] + CELL > SCREEN_H or s.origin[1] + CLIENT_H > SCREEN_H:
+        raise Failure("the board's last row or the donation strip is below the screen's edge")
+
+
+def check_toolkit_options_ignored(s):
+    gap = s.origin[0] + 182, s.origin[1] + 30
+    image = wait_for("the window's background between the boxes to be the designed gray (not "
+                     "the command line's style sheet)",
+                     lambda: (lambda img: img if img.pixel(*gap) == WINDOW_GRAY else None)(
+                         s.screenshot()))
+    if s.count(image.region(*s.window_origin, CLIENT_W, SCREEN_H - s.window_origin[1]),
+               MAGENTA):
+        raise Failure("something in the window is painted with the command line's style sheet")
+    # The caption was checked when the window was found; a mirrored menu bar would put "About"
+    # where "File" belongs, and New would never be reached below.
+
+
+def new_game(s):
+    s.menu("File > New", FILE_NEW, title=FILE)
+    shown = wait_for("45 givens to be shown", lambda: (
+        lambda d: d if len(d) == 45 else None)(s.shown_digits(s.screenshot())))
+    step(f"New shows {len(shown)} givens")
+
+
+# ---- The banner and the web module -----------------------------------------------------------
+
+class BannerServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, certificate, key):
+        self.requests = []
+        # The page is held back until the window has been looked at: the web view's arrival
+        # makes the main window anew, which is awkward to watch in mid-check.
+        self.release = threading.Event()
+        super().__init__(("127.0.0.1", 443), BannerHandler)
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(certificate, key)
+        self.socket = tls.wrap_socket(self.socket, server_side=True)
+
+
+class BannerHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.server.requests.append(self.path)
+        self.server.release.wait(WAIT)
+        found = self.path == BANNER_PATH
+        self.send_response(200 if found else 404)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(BANNER_PAGE) if found else 0))
+        self.end_headers()
+        if found:
+            self.wfile.write(BANNER_PAGE)
+
+    def log_message(self, *args):
+        pass
+
+
+def enter_private_network(host, folder):
+    """Inside fresh network and mount namespaces: bring up loopback, let the maker's host name
+    it, and trust a certificate made for it alone, without touching the machine's own network,
+    /etc/hosts or certificate store. Returns the certificate and key for the server."""
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    hosts = os.path.join(folder, "hosts")
+    with open(hosts, "w") as f:
+        f.write(f"127.0.0.1 localhost {host}\n")
+    subprocess.run(["mount", "--bind", hosts, "/etc/hosts"], check=True)
+
+    trusted = os.path.join(folder, "certs")
+    os.makedirs(trusted)
+    certificate, key = os.path.join(trusted, "banner.pem"), os.path.join(folder, "banner.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", f"/CN={host}", "-addext", f"subjectAltName=DNS:{host}",
+                    "-keyout", key, "-out", certificate],
+                   check=True, capture_output=True)
+    os.symlink("banner.pem", os.path.join(trusted, "ca-certificates.crt"))
+    subprocess.run(["openssl", "rehash", trusted], check=True, capture_output=True)
+    subprocess.run(["mount", "--bind", trusted, "/etc/ssl/certs"], check=True)
+    return certificate, key
+
+
+def mapped_files(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6}
+
+
+def check_web_module(s, server, module):
+    wait_for("the program to ask for the banner page",
+             lambda: BANNER_PATH in server.requests, timeout=60)
+    step(f"the banner page was asked for ({len(server.requests)} requests)")
+    mapped = wait_for(f"the program to load its web module {module}",
+                      lambda: (s.check_alive(), module in mapped_files(s.app.pid))[1], timeout=90)
+    step(f"the web module is mapped from {module}")
+    # The toolkit makes the main window anew, as an OpenGL surface, for the view.
+    old = s.main
+    s.main = wait_for("the main window to be made anew for the web view", lambda: (
+        lambda new: new[0] if new else None)([w for w in s.main_windows() if w != old]))
+    step(f"the main window is now 0x{s.main:x}")
+    others = {f for f in mapped_files(s.app.pid) if f.endswith("zelvano_webview.so")}
+    if others != {module}:
+        raise Failure(f"web modules mapped: {sorted(others)}, expected only {module}")
+    return mapped
+
+
+def main():
+    args = sys.argv[1:]
+    in_namespace = IN_NAMESPACE in args
+    args = [a for a in args if a != IN_NAMESPACE]
+    module = None
+    if "--web-module" in args:
+        at = args.index("--web-module")
+        module = os.path.realpath(args[at + 1])
+        del args[at:at + 2]
+    if len(args) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    program, outdir = os.path.abspath(args[0]), os.path.abspath(args[1])
+    os.makedirs(outdir, exist_ok=True)
+
+    host = os.environ.get("ZELVANO_E2E_WEB_HOST", "zelvano.example")
+    if module and not in_namespace:
+        # Run again inside private namespaces, where the banner host is ours alone.
+        return subprocess.run(["unshare", "--net", "--mount", "--", sys.executable,
+                               os.path.abspath(__file__), *sys.argv[1:], IN_NAMESPACE]).returncode
+    s = DesktopSession(program, outdir, screen=f"{SCREEN_W}x{SCREEN_H}")
+    server = None
+    if module:
+        server = BannerServer(*enter_private_network(host, s.tmp))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        step(f"serving https://{host}{BANNER_PATH} on loopback")
+
+    def scenario(s):
+        s.start_x()
+        for proxy in ("http_proxy", "https_proxy", "all_proxy", "no_proxy"):
+            s.env.pop(proxy, None)
+            s.env.pop(proxy.upper(), None)
+        s.args = toolkit_options(s.tmp)
+        s.start_program()
+        step(f"the window is captioned \"{s.window_name(s.main)}\" despite -qwindowtitle Hello")
+        check_window_fits(s)
+        check_toolkit_options_ignored(s)
+        if module:
+            server.release.set()
+            check_web_module(s, server, module)
+        new_game(s)
+        s.save_png(s.main, "e2e-desktop.png")
+
+    status = run(s, scenario)
+    if server:
+        server.release.set()
+        server.shutdown()
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
