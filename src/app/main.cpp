@@ -4,10 +4,17 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/program.jpg")));
     TForm1 form;
     form.show();
-    return app.exec();
+    const int status = app.exec();
+    // Closing the window ends the program at once. Nothing is saved at the end, and tearing
+    // down could wait on the banner: a host lookup stuck in the resolver, or the web engine.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
