@@ -83,6 +83,11 @@ Banner::Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl)
 QWidget* Banner::view() const { return view_; }
 
 void Banner::load(const QUrl& page) {
+    // Nothing to check for where no view could show the page.
+    if (!webEngineCanStart(EngineEnvironment::current())) {
+        emit viewUnavailable();
+        return;
+    }
     // Looking the host up first keeps the network's TLS libraries out of the many games that
     // run offline or with a banner host that does not exist.
     QHostInfo::lookupHost(page.host(), this, [this, page](const QHostInfo& host) {
@@ -124,10 +129,6 @@ void Banner::onProbeFinished(QNetworkReply* reply, const QUrl& page) {
 }
 
 void Banner::startView(const QUrl& page) {
-    if (!webEngineCanStart(EngineEnvironment::current())) {
-        emit viewUnavailable();
-        return;
-    }
     auto* loading = new QFutureWatcher<MakeView>(this);
     connect(loading, &QFutureWatcher<MakeView>::finished, this, [this, loading, page] {
         loading->deleteLater();

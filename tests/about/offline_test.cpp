@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,14 +61,14 @@ TEST(BannerAsRoot, WithTheEnginesSandboxOnLeavesTheStripEmptyWithoutStartingTheE
     QSignalSpy probed(&banner, &Banner::probeFinished);
     QSignalSpy unavailable(&banner, &Banner::viewUnavailable);
     banner.load(server.url("/dispbanner.php"));
-    const bool gaveUp = unavailable.wait(30000);
+    const bool gaveUp = QTest::qWaitFor([&] { return !unavailable.isEmpty(); }, 30000);
     if (sandboxWasOff)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandboxOff);
     if (hadFlags)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     ASSERT_TRUE(gaveUp) << "the banner neither showed nor gave up on its view";
-    ASSERT_EQ(probed.size(), 1);
-    EXPECT_TRUE(probed.front().front().toBool()) << "the page itself was there";
+    EXPECT_EQ(probed.size(), 0);
+    EXPECT_EQ(server.requests(), 0) << "nothing to check for where no view could show the page";
     EXPECT_EQ(banner.view(), nullptr);
     EXPECT_EQ(strip.findChild<QWidget*>("WebBrowser1"), nullptr);
     EXPECT_FALSE(engineMapped());
