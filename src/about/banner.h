@@ -42,7 +42,9 @@ public:
 signals:
     void pageShown();                       // the banner page finished loading in the view
     void probeFinished(bool pageAvailable); // the light request that load() sends has ended
-    void viewUnavailable(); // the page is there but no browser shows it: the strip stays empty
+    // No browser can show the page (the engine may not start here, its module is missing, or
+    // its renderer died): the strip stays empty.
+    void viewUnavailable();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
