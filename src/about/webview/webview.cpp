@@ -171,10 +171,12 @@ private:
         QWebEngineSettings* s = settings();
         // A failed banner leaves the strip empty rather than showing the engine's own error text.
         s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        // Nothing that reaches past the page (windows, clipboard, local files, plugins, the
+        // screen), no requests it did not ask for itself, and no taking the game's focus.
         for (const auto attribute :
              {QWebEngineSettings::JavascriptCanOpenWindows,
               QWebEngineSettings::JavascriptCanAccessClipboard,
-              QWebEngineSettings::JavascriptCanPaste, QWebEngineSettings::LocalStorageEnabled,
+              QWebEngineSettings::JavascriptCanPaste,
               QWebEngineSettings::LocalContentCanAccessRemoteUrls,
               QWebEngineSettings::LocalContentCanAccessFileUrls,
               QWebEngineSettings::HyperlinkAuditingEnabled, QWebEngineSettings::PluginsEnabled,
