@@ -1,12 +1,12 @@
 #include "banner.h"
 
 #include "aboutconfig.h"
-#include "webview/webviewapi.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHostInfo>
 #include <QLibrary>
 #include <QNetworkAccessManager>
@@ -14,8 +14,9 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <utility>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +24,11 @@ constexpr int probeTimeoutMs = 15000;
 constexpr int firstSuccess = 200;
 constexpr int firstRedirect = 300;
 constexpr char viewName[] = "WebBrowser1";
+constexpr char sandboxVariable[] = "QTWEBENGINE_DISABLE_SANDBOX";
+constexpr char engineFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr QLatin1String noSandboxFlag("--no-sandbox");
+
+using zelvano::webview::MakeView;
 
 bool isInside(const QString& dir, const QString& tree) {
     const QString relative = QDir(tree).relativeFilePath(dir);
@@ -40,18 +46,34 @@ QStringList moduleFolders() {
     return folders;
 }
 
-zelvano::webview::MakeView findViewFactory() {
-    for (const QString& folder : moduleFolders()) {
+// Runs on a worker thread: mapping the engine's libraries takes long enough to be felt.
+MakeView findViewFactory(const QStringList& folders) {
+    for (const QString& folder : folders) {
         QLibrary module(QDir(folder).filePath(QStringLiteral(ZELVANO_WEBVIEW_FILE)));
         // Kept loaded for the rest of the run: the view's code lives in it.
-        if (auto make = reinterpret_cast<zelvano::webview::MakeView>(
-                module.resolve(zelvano::webview::makeViewSymbol)))
+        if (auto make =
+                reinterpret_cast<MakeView>(module.resolve(zelvano::webview::makeViewSymbol)))
             return make;
     }
     return nullptr;
 }
 
 } // namespace
+
+EngineEnvironment EngineEnvironment::current() {
+    EngineEnvironment environment;
+    environment.runsAsRoot = geteuid() == 0;
+    environment.sandboxVariableSet = qEnvironmentVariableIsSet(sandboxVariable);
+    environment.flags =
+        qEnvironmentVariable(engineFlagsVariable).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    environment.flags += QCoreApplication::arguments();
+    return environment;
+}
+
+bool webEngineCanStart(const EngineEnvironment& environment) {
+    return !environment.runsAsRoot || environment.sandboxVariableSet ||
+           environment.flags.contains(noSandboxFlag);
+}
 
 Banner::Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl)
     : QObject(strip), strip_(strip), keepAbove_(keepAbove), openUrl_(std::move(openUrl)) {
@@ -61,18 +83,14 @@ Banner::Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl)
 QWidget* Banner::view() const { return view_; }
 
 void Banner::load(const QUrl& page) {
-    // A newer request replaces this one; its end says nothing about the page any more.
-    if (lookup_ >= 0)
-        QHostInfo::abortHostLookup(std::exchange(lookup_, -1));
-    if (probe_) {
-        probe_->disconnect(this);
-        probe_->abort();
-        probe_->deleteLater();
+    // Nothing to check for where no view could show the page.
+    if (!webEngineCanStart(EngineEnvironment::current())) {
+        emit viewUnavailable();
+        return;
     }
     // Looking the host up first keeps the network's TLS libraries out of the many games that
     // run offline or with a banner host that does not exist.
-    lookup_ = QHostInfo::lookupHost(page.host(), this, [this, page](const QHostInfo& host) {
-        lookup_ = -1;
+    QHostInfo::lookupHost(page.host(), this, [this, page](const QHostInfo& host) {
         if (host.error() == QHostInfo::NoError)
             requestPage(page);
         else
@@ -81,39 +99,49 @@ void Banner::load(const QUrl& page) {
 }
 
 void Banner::requestPage(const QUrl& page) {
-    if (!network_)
-        network_ = new QNetworkAccessManager(this);
+    network_ = new QNetworkAccessManager(this);
     QNetworkRequest request(page);
     request.setTransferTimeout(probeTimeoutMs);
+    // Only this answer's own status counts: a redirect elsewhere is no banner.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     if constexpr (sizeof(ZELVANO_BANNER_EXTRA_CA) > 1) {
         QSslConfiguration tls = request.sslConfiguration();
         tls.addCaCertificates(QStringLiteral(ZELVANO_BANNER_EXTRA_CA));
         request.setSslConfiguration(tls);
     }
-    QNetworkReply* reply = network_->get(request);
-    probe_ = reply;
+    // The status line is all the check needs; the view fetches the page itself.
+    QNetworkReply* reply = network_->head(request);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, page] { onProbeFinished(reply, page); });
 }
 
 void Banner::onProbeFinished(QNetworkReply* reply, const QUrl& page) {
     reply->deleteLater();
+    network_->deleteLater(); // its connection to the host is of no more use
+    network_ = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool available = reply->error() == QNetworkReply::NoError && status >= firstSuccess &&
                            status < firstRedirect;
     emit probeFinished(available);
     if (available)
-        showView(page);
+        startView(page);
 }
 
-void Banner::showView(const QUrl& page) {
-    if (view_) {
-        view_->deleteLater();
-        view_ = nullptr;
+void Banner::startView(const QUrl& page) {
+    auto* loading = new QFutureWatcher<MakeView>(this);
+    connect(loading, &QFutureWatcher<MakeView>::finished, this, [this, loading, page] {
+        loading->deleteLater();
+        showView(loading->result(), page);
+    });
+    loading->setFuture(QtConcurrent::run(findViewFactory, moduleFolders()));
+}
+
+void Banner::showView(MakeView make, const QUrl& page) {
+    if (!make) {
+        emit viewUnavailable(); // without its module the strip simply stays empty
+        return;
     }
-    const auto make = findViewFactory();
-    if (!make)
-        return; // without its module the strip simply stays empty
     zelvano::webview::ViewRequest request;
     request.parent = strip_;
     request.page = page;
@@ -122,12 +150,32 @@ void Banner::showView(const QUrl& page) {
         if (self && ok)
             emit self->pageShown();
     };
-    view_ = make(request);
+    request.rendererEnded = [self = QPointer<Banner>(this)] {
+        if (self)
+            self->dropView();
+    };
+    request.viewMade = [self = QPointer<Banner>(this)](QWidget* view) {
+        if (self)
+            self->placeView(view);
+    };
+    make(request);
+}
+
+void Banner::placeView(QWidget* view) {
+    view_ = view;
     view_->setObjectName(QString::fromLatin1(viewName));
     fitView();
     if (keepAbove_)
         view_->stackUnder(keepAbove_);
     view_->show();
+}
+
+// A page whose renderer has died shows nothing worth keeping, and is not started again.
+void Banner::dropView() {
+    if (view_)
+        view_->deleteLater();
+    view_ = nullptr;
+    emit viewUnavailable();
 }
 
 void Banner::fitView() {

@@ -1,16 +1,32 @@
-// The banner in the strip under the board. The web engine behind it is heavy, so it is started
-// only after the window is on screen and only once the banner page is known to be there.
+// The banner in the strip under the board. The web engine behind it is heavy and runs someone
+// else's page, so it is started only after the window is on screen, only once the banner page is
+// known to be there, and only where it can run without taking the game down with it.
 #pragma once
 
 #include "aboutdlg.h"
+#include "webview/webviewapi.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 class QFrame;
 class QNetworkAccessManager;
 class QNetworkReply;
+
+// What decides whether the web engine may be started in this process at all.
+struct EngineEnvironment {
+    bool runsAsRoot = false;
+    bool sandboxVariableSet = false; // QTWEBENGINE_DISABLE_SANDBOX, whatever its value
+    QStringList flags;               // the engine's own flags and the program's arguments
+
+    static EngineEnvironment current();
+};
+
+// The engine ends the whole process when it finds itself run as root with its sandbox on, so it
+// is started as root only when the person running the program has turned the sandbox off.
+bool webEngineCanStart(const EngineEnvironment& environment);
 
 class Banner : public QObject {
     Q_OBJECT
@@ -19,12 +35,16 @@ public:
     // keepAbove: `Panel2`, the donation button's panel, which must stay above the browser.
     Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl);
 
-    void load(const QUrl& page); // the main window calls this once, after it is on screen
-    QWidget* view() const;       // the browser, or nullptr while none was made
+    // The main window calls this once, after it is on screen; it returns at once.
+    void load(const QUrl& page);
+    QWidget* view() const; // the browser, or nullptr while none is shown
 
 signals:
     void pageShown();                       // the banner page finished loading in the view
     void probeFinished(bool pageAvailable); // the light request that load() sends has ended
+    // No browser can show the page (the engine may not start here, its module is missing, or
+    // its renderer died): the strip stays empty.
+    void viewUnavailable();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,14 +52,15 @@ protected:
 private:
     void requestPage(const QUrl& page);
     void onProbeFinished(QNetworkReply* reply, const QUrl& page);
-    void showView(const QUrl& page);
+    void startView(const QUrl& page);
+    void showView(zelvano::webview::MakeView make, const QUrl& page);
+    void placeView(QWidget* view);
+    void dropView();
     void fitView();
 
     QFrame* strip_;
     QPointer<QWidget> keepAbove_;
     UrlOpener openUrl_;
     QNetworkAccessManager* network_ = nullptr;
-    int lookup_ = -1; // the host lookup under way, if any
-    QPointer<QNetworkReply> probe_;
     QPointer<QWidget> view_;
 };

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 char fallbackName[] = "Zelvano";
@@ -21,5 +24,9 @@ int main(int argc, char* argv[]) {
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/program.jpg")));
     TForm1 form;
     form.show();
-    return app.exec();
+    const int status = app.exec();
+    // Closing the window ends the program at once. Nothing is saved at the end, and tearing
+    // down could wait on the banner: a host lookup stuck in the resolver, or the web engine.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

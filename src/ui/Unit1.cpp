@@ -82,7 +82,7 @@ QString digitText(Byte cell) { return QString::number(digitOf(cell)); }
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(QWidget* parent, BannerUse bannerUse)
     : QMainWindow(parent), desktop_(std::make_unique<QtDesktop>()),
       random_(std::make_unique<ClockRandom>()) {
     setObjectName(QStringLiteral("Form1"));
@@ -99,6 +99,8 @@ TForm1::TForm1(QWidget* parent)
 
     buildBoard(client);
     buildStrip(client);
+    if (bannerUse == BannerUse::Load)
+        buildBanner();
     buildMenus();
 
     resize(ClientSize.width(), ClientSize.height() + menuBar()->sizeHint().height());
@@ -152,7 +154,9 @@ void TForm1::buildStrip(QWidget* client) {
     donationPicture_->setToolTip(QStringLiteral("Donate"));
     donationPicture_->setAccessibleName(QStringLiteral("Donate"));
     donationPicture_->installEventFilter(this);
+}
 
+void TForm1::buildBanner() {
     banner_ =
         new Banner(strip_, donationFrame_, [this](const QUrl& url) { desktop_->openUrl(url); });
 }
@@ -262,7 +266,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (shownOnce_)
+    if (shownOnce_ || !banner_)
         return;
     shownOnce_ = true;
     // The menu bar has only now taken its final height.

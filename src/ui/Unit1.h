@@ -27,7 +27,10 @@ public:
     static inline const QColor Gray{128, 128, 128};
     static inline const QColor Red{255, 0, 0};
 
-    explicit TForm1(QWidget* parent = nullptr);
+    // Tests leave the banner out: it reaches the network and may start a web engine.
+    enum class BannerUse { Load, LeaveOut };
+
+    explicit TForm1(QWidget* parent = nullptr, BannerUse bannerUse = BannerUse::Load);
     ~TForm1() override;
 
     const zelvano::BoardState& state() const { return state_; }
@@ -68,6 +71,7 @@ protected:
 private:
     void buildBoard(QWidget* client);
     void buildStrip(QWidget* client);
+    void buildBanner();
     void buildMenus();
     QMenu* buildPopup(const QString& name, const QString& title, const QString& clearCaption,
                       const QString& clearName, const QString& digitSuffix,

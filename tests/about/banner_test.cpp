@@ -2,19 +2,31 @@
 
 #include "httpstub.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QFrame>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+inline void PrintTo(const QUrl& url, std::ostream* out) {
+    *out << url.toDisplayString().toStdString();
+}
 
 namespace {
 
-constexpr int engineTimeoutMs = 90000;
+constexpr int engineTimeoutMs = 30000;
 constexpr int probeTimeoutMs = 30000;
+constexpr int pageTimeoutMs = 15000;
+const QString testScheme = QStringLiteral("zelvanotest");
 
 // The main window's bottom strip as far as the banner cares: a raised 1-px panel with the
 // donation button's panel inside it.
@@ -38,6 +50,56 @@ struct Strip {
     }
 };
 
+} // namespace
+
+// Whatever reaches the desktop's own URL handling, bypassing the banner's opener.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    DesktopRecorder() {
+        for (const QString& scheme : schemes())
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~DesktopRecorder() override {
+        for (const QString& scheme : schemes())
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    DesktopRecorder(const DesktopRecorder&) = delete;
+    DesktopRecorder& operator=(const DesktopRecorder&) = delete;
+
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+
+private:
+    static QStringList schemes() {
+        return {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                testScheme};
+    }
+};
+
+// Closes any modal box that comes up and counts it, so that a box fails a test instead of
+// stopping it.
+class ModalWatch : public QObject {
+public:
+    ModalWatch() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ++seen;
+                box->close();
+            }
+        });
+        timer_.start(20);
+    }
+    int seen = 0;
+
+private:
+    QTimer timer_;
+};
+
+namespace {
+
 bool engineUnavailable(std::string& why) {
 #ifdef ZELVANO_SANITIZED
     why = "Qt WebEngine's own Chromium code (libQt6WebEngineCore) aborts under AddressSanitizer "
@@ -49,73 +111,274 @@ bool engineUnavailable(std::string& why) {
 #endif
 }
 
+QByteArray page(const QByteArray& head, const QByteArray& body) {
+    return "<!doctype html><html><head>" + head + "</head><body style=\"margin:0\">" + body +
+           "</body></html>";
+}
+
+QString titleOf(const QWidget* view) { return view->property("title").toString(); }
+
 struct BannerTest : testing::Test {
     void SetUp() override {
         std::string why;
         if (engineUnavailable(why))
             GTEST_SKIP() << why;
     }
+
+    // The banner page the loopback server answers with.
+    void serve(const QByteArray& body) { server.answer("/dispbanner.php", {"200 OK", body, {}}); }
+
+    // Loads the stub's banner page into the strip and waits until it is shown.
+    QWidget* show() { return showIn(strip); }
+    QWidget* showIn(Strip& into) {
+        EXPECT_TRUE(server.listening()) << "the loopback server did not start";
+        QSignalSpy shown(into.banner, &Banner::pageShown);
+        into.banner->load(server.url("/dispbanner.php"));
+        EXPECT_TRUE(shown.wait(engineTimeoutMs))
+            << "the banner page was not shown within " << engineTimeoutMs << " ms";
+        return into.banner->view();
+    }
+
+    // Loads a page that may never finish loading in peace, and waits until a view shows it.
+    QWidget* start() { return startIn(strip); }
+    QWidget* startIn(Strip& into) {
+        EXPECT_TRUE(server.listening()) << "the loopback server did not start";
+        into.banner->load(server.url("/dispbanner.php"));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return into.banner->view() != nullptr; }, engineTimeoutMs))
+            << "no view was made within " << engineTimeoutMs << " ms";
+        return into.banner->view();
+    }
+
+    static bool waitForTitle(const QWidget* view, const QString& title) {
+        return QTest::qWaitFor([&] { return titleOf(view) == title; }, pageTimeoutMs);
+    }
+
+    HttpStub server;
+    Strip strip;
+    DesktopRecorder desktop;
+    ModalWatch modals;
 };
 
-TEST_F(BannerTest, AReachablePageIsShownInAViewInsideTheStripUnderTheDonationPanel) {
-    HttpStub server;
-    ASSERT_TRUE(server.listening());
-    Strip strip;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip.window));
-    EXPECT_EQ(strip.banner->view(), nullptr) << "nothing is made before load()";
+// A link over the whole page, and a title once the renderer takes the mouse.
+QByteArray clickablePage(const QByteArray& onClick) {
+    return page(
+        "<script>document.addEventListener('mousemove', function () {"
+        "  if (document.title == '') document.title = 'ready'; });</script>",
+        "<a id=\"go\" href=\"https://maker.example/offer\" onclick=\"" + onClick +
+            "\" style=\"display:block;width:100vw;height:100vh;background:#0c0\">Offer</a>");
+}
 
-    QSignalSpy shown(strip.banner, &Banner::pageShown);
+// Moves the mouse over the view until the page has seen it: from then on it takes clicks.
+QWidget* readyForInput(QWidget* view) {
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    int moves = 0;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            // A move to where the mouse already is would be no move at all.
+            QTest::mouseMove(input, input->rect().center() + QPoint(++moves % 2, 0));
+            return QTest::qWaitFor([&] { return titleOf(view) == "ready"; }, 200);
+        },
+        pageTimeoutMs);
+    EXPECT_TRUE(ready) << "the page never saw the mouse";
+    return input;
+}
+
+TEST_F(BannerTest, AReachablePageIsShownInAViewInsideTheStripUnderTheDonationPanel) {
+    EXPECT_EQ(strip.banner->view(), nullptr) << "nothing is made before load()";
     QSignalSpy probed(strip.banner, &Banner::probeFinished);
-    strip.banner->load(server.url("/dispbanner.php"));
-    ASSERT_TRUE(shown.wait(engineTimeoutMs));
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
 
     ASSERT_EQ(probed.size(), 1);
     EXPECT_TRUE(probed.front().front().toBool());
-    QWidget* view = strip.banner->view();
-    ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->objectName(), "WebBrowser1");
     EXPECT_EQ(view->parentWidget(), strip.panel1);
-    EXPECT_EQ(strip.panel1->findChild<QWidget*>("WebBrowser1", Qt::FindDirectChildrenOnly), view);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->geometry(), strip.panel1->contentsRect());
     const QObjectList order = strip.panel1->children();
     EXPECT_LT(order.indexOf(view), order.indexOf(strip.panel2)) << "the donation panel stays above";
-    EXPECT_GE(server.requests(), 2) << "the light request, then the view's own";
+    EXPECT_EQ(server.requestLines(),
+              (std::vector<QByteArray>{"HEAD /dispbanner.php", "GET /dispbanner.php"}))
+        << "one light check, then the view's one load";
     EXPECT_TRUE(strip.opened.empty());
 
     strip.panel1->setGeometry(0, 0, 800, 90);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return view->geometry() == strip.panel1->contentsRect(); }, 10000));
+        QTest::qWaitFor([&] { return view->geometry() == strip.panel1->contentsRect(); }, 10000))
+        << "the view did not follow the strip's size";
     EXPECT_EQ(view->geometry(), QRect(1, 1, 798, 88));
 }
 
-TEST_F(BannerTest, ALinkClickedInTheBannerOpensInTheUsersBrowserNotInTheStrip) {
-    HttpStub server(
-        "200 OK",
-        "<html><body style=\"margin:0\"><a id=\"go\" href=\"https://maker.example/offer\" "
-        "style=\"display:block;width:100vw;height:100vh;background:#0c0\">Offer</a></body></html>");
-    Strip strip;
-    QSignalSpy shown(strip.banner, &Banner::pageShown);
-    strip.banner->load(server.url("/dispbanner.php"));
-    ASSERT_TRUE(shown.wait(engineTimeoutMs));
-    QWidget* view = strip.banner->view();
+TEST_F(BannerTest, AScriptWithoutAClickOpensNothing) {
+    serve(page("<script>"
+               "window.open('https://popup.example/');"
+               "window.open('mailto:someone@popup.example?subject=hi');"
+               "location.href = 'zelvanotest:launch';"
+               "setTimeout(function () { document.title = 'tried'; }, 500);"
+               "</script>",
+               "Banner"));
+    QWidget* view = start(); // the refused move may end the first load as a failure
     ASSERT_NE(view, nullptr);
-    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    ASSERT_TRUE(waitForTitle(view, "tried")) << "the page's script did not run to its end";
+    EXPECT_TRUE(strip.opened.empty());
+    EXPECT_TRUE(desktop.opened.empty()) << "the engine handed an address to the desktop itself";
+}
 
-    // The renderer takes input only some time after the page has loaded, and nothing tells
-    // when: click again until the link is followed.
-    const bool followed = QTest::qWaitFor(
-        [&] {
-            QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
-            return QTest::qWaitFor([&] { return !strip.opened.empty(); }, 500);
-        },
-        60000);
-    ASSERT_TRUE(followed);
-    for (const QUrl& url : strip.opened)
-        EXPECT_EQ(url.toEncoded(), "https://maker.example/offer");
-    EXPECT_EQ(shown.size(), 1) << "the strip did not follow the link";
+TEST_F(BannerTest, OneClickOpensExactlyOneWebAddressInTheUsersBrowser) {
+    serve(clickablePage("window.open('https://popup.example/one');"
+                        "window.open('https://popup.example/two');"
+                        "location.href = 'zelvanotest:launch';"
+                        "setTimeout(function () { document.title = 'clicked'; }, 500);"));
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    QWidget* input = readyForInput(view);
+
+    QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+    ASSERT_TRUE(waitForTitle(view, "clicked")) << "the click's handler did not run";
+    ASSERT_EQ(strip.opened.size(), 1u);
+    EXPECT_EQ(strip.opened.front().scheme(), "https");
+    EXPECT_TRUE(desktop.opened.empty());
     EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"))
         << "the strip kept its page";
+}
+
+TEST_F(BannerTest, APlainLinkClickLeavesTheStripForTheUsersBrowser) {
+    serve(clickablePage(""));
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    QWidget* input = readyForInput(view);
+
+    QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.opened.empty(); }, pageTimeoutMs))
+        << "the clicked link was not handed on";
+    EXPECT_EQ(strip.opened, std::vector<QUrl>{QUrl("https://maker.example/offer")});
+    EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"));
+}
+
+struct ScriptCase {
+    const char* what;
+    QByteArray script;
+    QString title; // what the page's title says when the script has run to its end
+};
+
+// Each script ends by writing its title, which it never reaches while a box is up or a request
+// waits for an answer.
+TEST_F(BannerTest, ThePageGetsNoPermissionAndNoDialog) {
+    const std::vector<ScriptCase> cases{
+        {"permissions",
+         "var answers = {};"
+         "function answer(what, how) { answers[what] = how;"
+         "  if (Object.keys(answers).length == 3)"
+         "    document.title = ['geo', 'notify', 'clip'].map("
+         "      function (k) { return k + ':' + answers[k]; }).join(' '); }"
+         "navigator.geolocation.getCurrentPosition("
+         "  function () { answer('geo', 'granted'); }, function () { answer('geo', 'denied'); });"
+         "Notification.requestPermission().then(function (p) { answer('notify', p); });"
+         "navigator.clipboard.readText().then("
+         "  function () { answer('clip', 'granted'); }, function () { answer('clip', 'denied'); "
+         "});",
+         "geo:denied notify:denied clip:denied"},
+        {"dialogs",
+         "for (var i = 0; i < 20; ++i) alert('Your game is lost');"
+         "var sure = confirm('Sure?');"
+         "var secret = prompt('Password', '');"
+         "window.onbeforeunload = function () { return 'Stay'; };"
+         "document.title = 'asked ' + sure + ' ' + secret;",
+         "asked false null"},
+    };
+    for (const ScriptCase& script : cases) {
+        SCOPED_TRACE(script.what);
+        Strip fresh;
+        serve(page("<script>" + script.script + "</script>", "Banner"));
+        QWidget* view = showIn(fresh);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(waitForTitle(view, script.title))
+            << "the script did not run to its end; title: " << titleOf(view).toStdString();
+    }
+    EXPECT_EQ(modals.seen, 0) << "a box came up over the game";
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("New"));
+    menu.popup(strip.window.mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, pageTimeoutMs))
+        << "a menu did not open";
+}
+
+TEST_F(BannerTest, LocalContentStaysOutOfReach) {
+    serve(page("", "<img src=\"qrc:/pictures/donate.png\""
+                   " onload=\"document.title = 'qrc:read'\""
+                   " onerror=\"document.title = 'qrc:refused'\">"));
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(waitForTitle(view, "qrc:refused"))
+        << "the program's own pictures: " << titleOf(view).toStdString();
+}
+
+struct LeaveCase {
+    const char* what;
+    QByteArray head;
+    QByteArray body;
+};
+
+TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
+    const QByteArray elsewhere = server.url("/elsewhere", "localhost").toEncoded();
+    const QByteArray stayed = "<script>setTimeout(function () {"
+                              "  document.title = 'stayed'; }, 1000);</script>";
+    const std::vector<LeaveCase> cases{
+        {"script", stayed + "<script>location.href = '" + elsewhere + "';</script>", ""},
+        {"refresh", stayed + "<meta http-equiv=\"refresh\" content=\"0;url=" + elsewhere + "\">",
+         ""},
+        {"form", stayed,
+         "<form method=\"post\" action=\"" + elsewhere +
+             "\"><input name=\"a\" value=\"1\"></form>"
+             "<script>document.forms[0].submit();</script>"},
+    };
+    for (const LeaveCase& leave : cases) {
+        SCOPED_TRACE(leave.what);
+        serve(page(leave.head, leave.body));
+        Strip fresh;
+        QWidget* view = startIn(fresh);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(waitForTitle(view, "stayed")) << "the strip left the banner's page";
+        EXPECT_FALSE(server.asked("/elsewhere"));
+        EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"));
+    }
+}
+
+TEST_F(BannerTest, ARedirectToAnotherHostIsNotFollowed) {
+    serve(
+        page("<script>setTimeout(function () { location.href = '/hop'; }, 0);</script>", "Banner"));
+    server.answer("/hop",
+                  {"302 Found", "",
+                   "Location: " + server.url("/elsewhere", "localhost").toEncoded() + "\r\n"});
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy finished(view, SIGNAL(loadFinished(bool)));
+    ASSERT_TRUE(finished.wait(pageTimeoutMs)) << "the page's own move did not end";
+    EXPECT_TRUE(server.asked("/hop"));
+    EXPECT_FALSE(server.asked("/elsewhere"));
+    EXPECT_NE(view->property("url").toUrl().host(), "localhost");
+}
+
+TEST_F(BannerTest, ARendererThatDiesLeavesTheStripEmpty) {
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    QObject* page = nullptr;
+    for (QObject* child : view->children())
+        if (child->inherits("QWebEnginePage"))
+            page = child;
+    ASSERT_NE(page, nullptr);
+    const qint64 renderer = page->property("renderProcessPid").toLongLong();
+    ASSERT_GT(renderer, 0);
+
+    QSignalSpy unavailable(strip.banner, &Banner::viewUnavailable);
+    ::kill(static_cast<pid_t>(renderer), SIGKILL);
+    ASSERT_TRUE(unavailable.wait(pageTimeoutMs)) << "the banner did not notice its renderer die";
+    EXPECT_EQ(strip.banner->view(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return strip.panel1->findChild<QWidget*>("WebBrowser1") == nullptr; }, pageTimeoutMs))
+        << "the dead view stayed in the strip";
 }
 
 struct RefusedCase {
@@ -142,12 +405,38 @@ TEST(BannerOffline, NoPageMeansNoViewAndNoSignalOfAShownPage) {
         QSignalSpy shown(strip.banner, &Banner::pageShown);
         QSignalSpy probed(strip.banner, &Banner::probeFinished);
         strip.banner->load(page);
-        ASSERT_TRUE(probed.wait(probeTimeoutMs));
+        ASSERT_TRUE(probed.wait(probeTimeoutMs)) << "the check never ended";
         EXPECT_FALSE(probed.front().front().toBool());
         EXPECT_EQ(strip.banner->view(), nullptr);
         EXPECT_EQ(shown.size(), 0);
         EXPECT_EQ(strip.panel1->findChild<QWidget*>("WebBrowser1"), nullptr);
+        if (server) {
+            EXPECT_EQ(server->requestLines(), std::vector<QByteArray>{"HEAD /dispbanner.php"});
+        }
+    }
+}
+
+struct StartCase {
+    EngineEnvironment environment;
+    bool canStart;
+};
+
+TEST(WebEngineCanStart, AsRootOnlyWithTheSandboxTurnedOffByWhoeverRunsIt) {
+    const std::vector<StartCase> cases{
+        {{false, false, {}}, true},
+        {{true, false, {}}, false},
+        {{true, false, {QStringLiteral("--disable-gpu")}}, false},
+        {{true, true, {}}, true},
+        {{true, false, {QStringLiteral("--disable-gpu"), QStringLiteral("--no-sandbox")}}, true},
+    };
+    for (const StartCase& start : cases) {
+        SCOPED_TRACE(testing::Message() << "root " << start.environment.runsAsRoot << ", variable "
+                                        << start.environment.sandboxVariableSet << ", flags "
+                                        << start.environment.flags.join(' ').toStdString());
+        EXPECT_EQ(webEngineCanStart(start.environment), start.canStart);
     }
 }
 
 } // namespace
+
+#include "banner_test.moc"

@@ -1,4 +1,5 @@
-// A tiny HTTP/1.0 server on the loopback interface that answers every request alike.
+// A tiny HTTP/1.0 server on the loopback interface. Every path gets the same answer unless it
+// was given one of its own; it keeps the request line of everything it was asked.
 #pragma once
 
 #include <QByteArray>
@@ -9,11 +10,18 @@
 #include <QUrl>
 
 #include <utility>
+#include <vector>
 
 class HttpStub : public QObject {
 public:
+    struct Answer {
+        QByteArray status = "200 OK";
+        QByteArray body = defaultBody();
+        QByteArray headers; // extra header lines, each ending in "\r\n"
+    };
+
     explicit HttpStub(QByteArray status = "200 OK", QByteArray body = defaultBody())
-        : status_(std::move(status)), body_(std::move(body)) {
+        : answer_{std::move(status), std::move(body), {}} {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
     }
@@ -22,18 +30,29 @@ public:
         return "<html><body style=\"margin:0;background:#fc0\">Banner</body></html>";
     }
 
+    void answer(const QByteArray& path, Answer answer) { answers_.insert(path, std::move(answer)); }
+
     bool listening() const { return server_.isListening(); }
-    QUrl url(const QString& path) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    // host: "127.0.0.1", or "localhost" for the same server under another host name
+    QUrl url(const QString& path, const QString& host = QStringLiteral("127.0.0.1")) const {
+        return QUrl(QStringLiteral("http://%1:%2%3").arg(host).arg(server_.serverPort()).arg(path));
     }
-    int requests() const { return requests_; }
+    int requests() const { return static_cast<int>(requestLines_.size()); }
+    // "GET /dispbanner.php", "HEAD /dispbanner.php", ...
+    const std::vector<QByteArray>& requestLines() const { return requestLines_; }
+    bool asked(const QByteArray& path) const {
+        for (const QByteArray& line : requestLines_)
+            if (line.endsWith(' ' + path))
+                return true;
+        return false;
+    }
 
 private:
     void accept() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             socket->setParent(this);
             QObject::connect(socket, &QTcpSocket::readyRead, this,
-                             [this, socket] { answer(socket); });
+                             [this, socket] { reply(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 pending_.remove(socket);
                 socket->deleteLater();
@@ -41,21 +60,29 @@ private:
         }
     }
 
-    void answer(QTcpSocket* socket) {
+    void reply(QTcpSocket* socket) {
         QByteArray& request = pending_[socket];
         request += socket->readAll();
         if (!request.contains("\r\n\r\n"))
             return;
+        const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
         pending_.remove(socket);
-        ++requests_;
-        socket->write("HTTP/1.0 " + status_ + "\r\nContent-Type: text/html\r\nContent-Length: " +
-                      QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+        const QByteArray method = words.value(0);
+        const QByteArray path = words.value(1);
+        requestLines_.push_back(method + ' ' + path);
+        const Answer& answer = answers_.contains(path) ? answers_[path] : answer_;
+        socket->write("HTTP/1.0 " + answer.status +
+                      "\r\nContent-Type: text/html\r\nContent-Length: " +
+                      QByteArray::number(answer.body.size()) + "\r\n" + answer.headers +
+                      "Connection: close\r\n\r\n");
+        if (method != "HEAD")
+            socket->write(answer.body);
         socket->disconnectFromHost();
     }
 
     QTcpServer server_;
-    QByteArray status_;
-    QByteArray body_;
+    Answer answer_;
+    QHash<QByteArray, Answer> answers_;
     QHash<QTcpSocket*, QByteArray> pending_;
-    int requests_ = 0;
+    std::vector<QByteArray> requestLines_;
 };

@@ -2,9 +2,11 @@
 #include "windowfixture.h"
 
 #include "aboutdlg.h"
+#include "banner.h"
 #include "weblinks.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -60,7 +62,7 @@ TEST_F(WindowTest, OnlyALeftClickOnTheDonationButtonOpensTheDonationPage) {
 // The real modal run, not the scripted one: the box is the modal window while it is up, a fresh
 // one each time, and gone once the player closes it.
 TEST(AboutBoxShowing, IsModalFreshAndDestroyedWhenClosed) {
-    TForm1 form;
+    TForm1 form{nullptr, TForm1::BannerUse::LeaveOut};
     form.show();
     std::vector<QPointer<QDialog>> seen;
     for (int showing = 0; showing < 2; ++showing) {
@@ -80,4 +82,19 @@ TEST(AboutBoxShowing, IsModalFreshAndDestroyedWhenClosed) {
     for (const auto& box : seen)
         EXPECT_TRUE(box.isNull()) << "destroyed once closed";
     EXPECT_TRUE(form.findChildren<TAboutBox*>().isEmpty());
+}
+
+// The window's own tests never reach the network: their window has no banner at all. The
+// program's window has one in its strip, which loads nothing before the window is shown.
+TEST_F(WindowTest, TheTestWindowLeavesTheBannerOut) {
+    EXPECT_EQ(form.findChild<Banner*>(), nullptr);
+    EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("WebBrowser1")), nullptr);
+}
+
+TEST(BannerInTheWindow, TheProgramsWindowKeepsItsBannerInTheStrip) {
+    TForm1 window;
+    auto* banner = window.findChild<Banner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->parent(), window.findChild<QFrame*>(QStringLiteral("Panel1")));
+    EXPECT_EQ(banner->view(), nullptr);
 }

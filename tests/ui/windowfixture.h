@@ -89,7 +89,7 @@ protected:
     int shownDigits() const;
     std::vector<int> tagsColoured(const QColor& color) const;
 
-    TForm1 form;
+    TForm1 form{nullptr, TForm1::BannerUse::LeaveOut};
     ScriptedDesktop* desktop;
     std::filesystem::path folder;
 };

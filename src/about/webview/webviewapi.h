@@ -13,12 +13,15 @@ namespace zelvano::webview {
 struct ViewRequest {
     QWidget* parent = nullptr;                       // owns the view
     QUrl page;                                       // loaded as soon as the view exists
-    std::function<void(const QUrl&)> openExternally; // links leave the strip through this
+    std::function<void(QWidget* view)> viewMade;     // the view, before it loads the page
+    std::function<void(const QUrl&)> openExternally; // the player's clicks leave the strip here
     std::function<void(bool ok)> loadFinished;       // every finished load of the view
+    std::function<void()> rendererEnded;             // the page's process died or was killed
 };
 
-// The module exports one C function of this type under the name makeViewSymbol.
-using MakeView = QWidget* (*)(const ViewRequest& request);
+// The module exports one C function of this type under the name makeViewSymbol. It returns at
+// once and makes the view in later turns of the event loop.
+using MakeView = void (*)(const ViewRequest& request);
 inline constexpr char makeViewSymbol[] = "zelvano_make_web_view";
 
 } // namespace zelvano::webview
