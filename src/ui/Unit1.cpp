@@ -266,13 +266,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (shownOnce_ || !banner_)
+    if (shownOnce_)
         return;
     shownOnce_ = true;
     // The menu bar has only now taken its final height.
     placeOnScreen();
     // The banner may start a web engine; the board gets its first frame before any of that.
-    QTimer::singleShot(0, banner_, [this] { banner_->load(web::bannerPage()); });
+    if (banner_)
+        QTimer::singleShot(0, banner_, [this] { banner_->load(web::bannerPage()); });
 }
 
 template <typename Handler> void TForm1::guarded(Handler&& handler) {

@@ -68,9 +68,13 @@ TEST(AboutBoxShowing, IsModalFreshAndDestroyedWhenClosed) {
     for (int showing = 0; showing < 2; ++showing) {
         QTimer::singleShot(0, &form, [&] {
             auto* box = form.findChild<TAboutBox*>();
-            EXPECT_NE(box, nullptr);
-            if (!box)
+            EXPECT_NE(box, nullptr) << "About ran no About box";
+            if (!box) {
+                // Whatever else is up ends its modal run, so the test fails instead of hanging.
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
                 return;
+            }
             EXPECT_EQ(QApplication::activeModalWidget(), box);
             EXPECT_TRUE(box->isVisible());
             seen.emplace_back(box);
