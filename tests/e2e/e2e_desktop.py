@@ -109,7 +109,14 @@ class BannerServer(http.server.ThreadingHTTPServer):
 
 
 class BannerHandler(http.server.BaseHTTPRequestHandler):
+    # The program checks the page with HEAD before its web view fetches it with GET.
+    def do_HEAD(self):
+        self.answer(with_body=False)
+
     def do_GET(self):
+        self.answer(with_body=True)
+
+    def answer(self, with_body):
         self.server.requests.append(self.path)
         self.server.release.wait(WAIT)
         found = self.path == BANNER_PATH
@@ -117,7 +124,7 @@ class BannerHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(BANNER_PAGE) if found else 0))
         self.end_headers()
-        if found:
+        if found and with_body:
             self.wfile.write(BANNER_PAGE)
 
     def log_message(self, *args):
