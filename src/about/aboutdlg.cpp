@@ -24,7 +24,6 @@ constexpr QPoint mailAt(80, 160);
 constexpr int boxFontPixels = 11;
 constexpr int textPixels = 16;
 constexpr int productNamePixels = 24;
-constexpr int bevelWidth = 1;
 constexpr char programPicture[] = ":/pictures/program.jpg";
 
 using zelvano::classic::Face;
@@ -34,7 +33,7 @@ class BevelPanel : public QFrame {
 public:
     explicit BevelPanel(QWidget* parent) : QFrame(parent) {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        setLineWidth(2 * bevelWidth);
+        setLineWidth(2 * zelvano::classic::BevelWidth);
         setBackgroundRole(QPalette::Button);
         setAutoFillBackground(true);
     }

@@ -66,7 +66,6 @@ EngineEnvironment EngineEnvironment::current() {
     environment.sandboxVariableSet = qEnvironmentVariableIsSet(sandboxVariable);
     environment.flags =
         qEnvironmentVariable(engineFlagsVariable).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    environment.flags += QCoreApplication::arguments();
     return environment;
 }
 

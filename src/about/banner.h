@@ -19,7 +19,7 @@ class QNetworkReply;
 struct EngineEnvironment {
     bool runsAsRoot = false;
     bool sandboxVariableSet = false; // QTWEBENGINE_DISABLE_SANDBOX, whatever its value
-    QStringList flags;               // the engine's own flags and the program's arguments
+    QStringList flags;               // the engine's own flags (QTWEBENGINE_CHROMIUM_FLAGS)
 
     static EngineEnvironment current();
 };

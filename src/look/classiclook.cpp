@@ -9,7 +9,6 @@ namespace zelvano::classic {
 
 namespace {
 
-constexpr int bevelWidth = 1;
 
 // From the fonts the set-up installs. Liberation Sans Narrow is the one sans face narrow
 // enough for "Copyright:" to end before the link beside it at 16 pixels; Liberation Sans has
@@ -43,13 +42,13 @@ QFont font(Face face, int pixelSize) {
 }
 
 void drawBevel(QPainter& painter, const QRect& rect, const QPalette& palette, Bevel bevel) {
-    qDrawShadePanel(&painter, rect, palette, bevel == Bevel::Sunken, bevelWidth);
+    qDrawShadePanel(&painter, rect, palette, bevel == Bevel::Sunken, BevelWidth);
 }
 
 void drawDoubleBevel(QPainter& painter, const QRect& rect, const QPalette& palette, Bevel outer) {
     const Bevel inner = outer == Bevel::Raised ? Bevel::Sunken : Bevel::Raised;
     drawBevel(painter, rect, palette, outer);
-    drawBevel(painter, rect.adjusted(bevelWidth, bevelWidth, -bevelWidth, -bevelWidth), palette,
+    drawBevel(painter, rect.adjusted(BevelWidth, BevelWidth, -BevelWidth, -BevelWidth), palette,
               inner);
 }
 

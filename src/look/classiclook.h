@@ -26,6 +26,9 @@ enum class Face {
 QStringList families(Face face);
 QFont font(Face face, int pixelSize);
 
+// Each of the classic bevels is one pixel wide; a double bevel is two.
+constexpr int BevelWidth = 1;
+
 constexpr QColor WindowGray(160, 160, 164);
 constexpr QColor PanelWhite(255, 255, 255);
 // The button-shadow gray; many platform palettes are too pale to read small disabled text.

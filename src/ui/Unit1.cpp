@@ -353,7 +353,7 @@ void TForm1::Redraw1Click() {
 // ---- Start, new game, levels ---------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    chooseLevel(StartLevel, LevelItems[StartLevel].hints);
+    chooseFixedLevel(StartLevel);
     showLevelMark();
 }
 

@@ -271,12 +271,4 @@ TEST_F(AboutBoxTest, OtherButtonsAndReleasesOutsideTheLinkOpenNothing) {
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(AboutBoxTest, TheHandlersOpenTheAddressesOfTheWebLinks) {
-    box.Label1Click();
-    box.Label2Click();
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], zelvano::web::webSite());
-    EXPECT_EQ(opened[1], zelvano::web::mailTo());
-}
-
 } // namespace

@@ -74,12 +74,13 @@ TEST(BannerAsRoot, WithTheEnginesSandboxOnLeavesTheStripEmptyWithoutStartingTheE
     EXPECT_FALSE(engineMapped());
 }
 
-TEST(BannerWithoutHost, AnUnresolvableHostLeavesTheStripEmpty) {
+// A page address without a host fails its lookup at once, without asking any name server.
+TEST(BannerWithoutHost, AHostThatCannotBeLookedUpLeavesTheStripEmpty) {
     QFrame strip;
     Banner banner(&strip, nullptr, [](const QUrl&) {});
     QSignalSpy probed(&banner, &Banner::probeFinished);
     QSignalSpy shown(&banner, &Banner::pageShown);
-    banner.load(QUrl(QStringLiteral("https://banner.invalid/dispbanner.php")));
+    banner.load(QUrl(QStringLiteral("https:///dispbanner.php")));
     ASSERT_TRUE(probed.wait(30000)) << "the host lookup never ended";
     EXPECT_FALSE(probed.front().front().toBool());
     EXPECT_EQ(banner.view(), nullptr);

@@ -463,6 +463,8 @@ struct ChildEnd {
     std::string said;
 };
 
+constexpr unsigned ChildTimeLimitSeconds = 30;
+
 // Runs `work` in a child process, which says what it returns through a pipe; how it ended.
 ChildEnd inChild(const std::function<std::string()>& work) {
     int ends[2];
@@ -471,6 +473,8 @@ ChildEnd inChild(const std::function<std::string()>& work) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(ends[0]);
+        // A save that waits on something forever ends by this signal, which the test reports.
+        ::alarm(ChildTimeLimitSeconds);
         const std::string said = work();
         const bool told =
             ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
