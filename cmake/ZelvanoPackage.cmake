@@ -7,11 +7,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Zelvano developers")
 set(CPACK_PACKAGE_CONTACT "The Zelvano developers <${ZELVANO_MAIL_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "A Sudoku game played with the mouse and the menu bar: new puzzles at four levels or with a\n"
   "number of givens of your choice, pencil notes, a check that marks repeated digits, puzzles\n"
   "of your own, and saved games.")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
