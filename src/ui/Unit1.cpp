@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
 #include <filesystem>
@@ -248,12 +249,37 @@ void TForm1::placeOnScreen() {
         move(fittedPosition(frameGeometry(), screen->availableGeometry()));
 }
 
+// A window manager adds its title bar and borders only after the window is shown, and they may
+// push the frame placed before then past the screen's edge; it then goes where a frame of its
+// new size would have been placed. The frame is read from the native window's margins, which
+// the widget's own idea of its frame can lag behind.
+void TForm1::fitFrameOnScreen() {
+    const QScreen* screen = this->screen();
+    const QWindow* window = windowHandle();
+    if (!screen || !window)
+        return;
+    const QMargins margins = window->frameMargins();
+    const QRect frame = geometry().marginsAdded(margins);
+    const QRect available = screen->availableGeometry();
+    if (available.contains(frame))
+        return;
+    const QPoint fitted = fittedPosition(QRect(StartPosition, frame.size()), available);
+    setGeometry(QRect(fitted + QPoint(margins.left(), margins.top()), size()));
+}
+
 void TForm1::placeStrip() {
     const QWidget* client = centralWidget();
     strip_->setGeometry(0, client->height() - StripHeight, client->width(), StripHeight);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Once, when first seen: by then the window manager has framed the window, and the player
+    // has not yet had a chance to move it.
+    if (QWindow* window = windowHandle();
+        watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+        window->removeEventFilter(this);
+        fitFrameOnScreen();
+    }
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeStrip();
     if (watched == donationPicture_ && event->type() == QEvent::MouseButtonRelease) {
@@ -271,6 +297,8 @@ void TForm1::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     // The menu bar has only now taken its final height.
     placeOnScreen();
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
     // The banner may start a web engine; the board gets its first frame before any of that.
     if (banner_)
         QTimer::singleShot(0, banner_, [this] { banner_->load(web::bannerPage()); });

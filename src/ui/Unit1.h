@@ -77,6 +77,7 @@ private:
                       const QString& clearName, const QString& digitSuffix,
                       void (TForm1::*handler)(QAction*));
     void placeOnScreen();
+    void fitFrameOnScreen();
     void placeStrip();
 
     // Every handler runs through here: an error is shown in a box and goes no further.

@@ -4,6 +4,11 @@ command-line options, and checks that none of them reaches the game, that the wh
 on the screen and that File > New shows 45 givens.
 
 Usage: e2e_desktop.py <path to Zelvano> <folder for screenshots> [--web-module PATH]
+                      [--window-manager]
+
+--window-manager: instead, start the program plainly under a light window manager (openbox),
+which frames the window with a title bar and borders only after it is shown, and check that the
+whole frame ends up on the screen.
 
 --web-module PATH: also serve the banner page from a loopback HTTPS server and check that the
 program loads its web module from PATH. The server lives in private network and mount
@@ -16,14 +21,16 @@ Exit status: 0 passed, 1 failed, 77 skipped (no X server could be started here).
 
 import http.server
 import os
+import shutil
 import ssl
 import subprocess
 import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, WAIT, WINDOW_GRAY, Failure,
-                      Session, run, step, wait_for)  # noqa: E402 (found through the path set above)
+# Found through the path set above, hence after it.
+from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, WAIT, WINDOW_GRAY,  # noqa: E402
+                      Failure, Session, Skip, run, step, wait_for)
 
 SCREEN_W, SCREEN_H = 1024, 768
 DESIGNED = (244, 150)
@@ -37,6 +44,42 @@ BANNER_PAGE = b"<!doctype html><title>Banner</title><p style='background:#fd0'>B
 
 
 class DesktopSession(Session):
+    window_manager = None
+
+    def processes(self):
+        return self.app, self.window_manager, self.xvfb
+
+    def start_window_manager(self):
+        if shutil.which("openbox") is None:
+            raise Skip("openbox is not installed (scripts/setup installs it)")
+        with open(os.path.join(self.tmp, "openbox.log"), "wb") as log:
+            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                                   cwd=self.tmp, stdout=log,
+                                                   stderr=subprocess.STDOUT)
+        # A window shown before the manager has taken the screen would stay unframed.
+        wait_for("openbox to manage the screen", self.window_manager_ready)
+        step("openbox manages the screen")
+
+    def window_manager_ready(self):
+        if self.window_manager.poll() is not None:
+            with open(os.path.join(self.tmp, "openbox.log"), errors="replace") as log:
+                raise Failure(f"openbox ended with status {self.window_manager.returncode}: "
+                              f"{log.read().strip()[-800:]}")
+        return b"window id #" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                          check=False)
+
+    def frame_extents(self, window):
+        """The borders (left, right, top, bottom) a window manager says it put around the
+        window, or None when none has."""
+        out = self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False).decode()
+        values = out.partition("=")[2].split(",")
+        return tuple(int(v) for v in values) if len(values) == 4 else None
+
+    def frame(self, window):
+        x, y, w, h = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window) or (0, 0, 0, 0)
+        return x - left, y - top, w + left + right, h + top + bottom
+
     def main_windows(self):
         """The visible top-level windows that look like the main window: its caption and size."""
         found = []
@@ -58,15 +101,32 @@ def toolkit_options(folder):
     return ["-qwindowtitle", "Hello", "-reverse", "-stylesheet", sheet]
 
 
-def check_window_fits(s):
-    x, y, w, h = s.geometry(s.main)
-    step(f"window at ({x},{y}), {w}x{h}, on a {SCREEN_W}x{SCREEN_H} screen")
-    # No window manager runs here, so the window's frame is the window itself.
-    fits_x = min(DESIGNED[0], SCREEN_W - w)
-    fits_y = min(DESIGNED[1], SCREEN_H - h)
-    if (x, y) != (max(0, fits_x), max(0, fits_y)):
-        raise Failure(f"the window is at ({x},{y}); expected ({max(0, fits_x)},{max(0, fits_y)}), "
-                      f"the designed place moved up just enough to fit the screen")
+def fitted_place(w, h):
+    """Where a frame of this size belongs: the designed place, moved up and left just enough
+    to fit the screen, and never off its top-left."""
+    return max(0, min(DESIGNED[0], SCREEN_W - w)), max(0, min(DESIGNED[1], SCREEN_H - h))
+
+
+def check_window_fits(s, framed=False):
+    """Checks the whole frame is at its fitted place. Without a window manager the frame is the
+    window itself; with one, the frame grows once the window is shown, and the window must
+    still move to fit."""
+    if framed:
+        extents = wait_for("the window manager to frame the window",
+                           lambda: s.frame_extents(s.main))
+        step(f"frame extents (left, right, top, bottom): {extents}")
+    try:
+        x, y, w, h = wait_for("the frame to reach its fitted place", lambda: (
+            lambda f: f if f[:2] == fitted_place(*f[2:]) else None)(s.frame(s.main)),
+            timeout=WAIT if framed else 0)
+    except Failure:
+        x, y, w, h = s.frame(s.main)
+        raise Failure(f"the frame ({w}x{h}) is at ({x},{y}); expected {fitted_place(w, h)}, the "
+                      f"designed place moved up just enough to fit the screen") from None
+    step(f"frame at ({x},{y}), {w}x{h}, on a {SCREEN_W}x{SCREEN_H} screen")
+    cx, cy, _, _ = s.geometry(s.main)
+    s.window_origin = (cx, cy)
+    s.origin = (cx, cy + s.menubar_height)
     last_cell = s.cell_origin(80)
     if last_cell[1] + CELL > SCREEN_H or s.origin[1] + CLIENT_H > SCREEN_H:
         raise Failure("the board's last row or the donation strip is below the screen's edge")
@@ -180,7 +240,8 @@ def check_web_module(s, server, module):
 def main():
     args = sys.argv[1:]
     in_namespace = IN_NAMESPACE in args
-    args = [a for a in args if a != IN_NAMESPACE]
+    framed = "--window-manager" in args
+    args = [a for a in args if a not in (IN_NAMESPACE, "--window-manager")]
     module = None
     if "--web-module" in args:
         at = args.index("--web-module")
@@ -204,6 +265,14 @@ def main():
         threading.Thread(target=server.serve_forever, daemon=True).start()
         step(f"serving https://{host}{BANNER_PATH} on loopback")
 
+    def framed_scenario(s):
+        s.start_x()
+        s.start_window_manager()
+        # The menus are not read: the window may still move while they would be.
+        s.start_program(read_menus=False)
+        check_window_fits(s, framed=True)
+        s.save_png(0, "e2e-desktop-framed.png")
+
     def scenario(s):
         s.start_x()
         for proxy in ("http_proxy", "https_proxy", "all_proxy", "no_proxy"):
@@ -220,7 +289,7 @@ def main():
         new_game(s)
         s.save_png(s.main, "e2e-desktop.png")
 
-    status = run(s, scenario)
+    status = run(s, framed_scenario if framed else scenario)
     if server:
         server.release.set()
         server.shutdown()

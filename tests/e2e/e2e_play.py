@@ -168,7 +168,7 @@ class Session:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.env = env
 
-    def start_program(self):
+    def start_program(self, read_menus=True):
         step(f"starting {self.program}")
         self.app_log = os.path.join(self.tmp, "zelvano.log")
         with open(self.app_log, "wb") as log:
@@ -192,7 +192,8 @@ class Session:
         self.menubar_height = h - CLIENT_H
         self.origin = (x, y + self.menubar_height)
         step(f"menu bar {self.menubar_height} px high; board origin at {self.origin}")
-        self.find_menu_titles()
+        if read_menus:
+            self.find_menu_titles()
 
     def ignores(self, signum):
         """Whether the running program ignores the signal, as the kernel records it."""
@@ -227,8 +228,12 @@ class Session:
         if self.app is not None and self.app.poll() is not None:
             raise Failure(f"Zelvano ended unexpectedly with status {self.app.returncode}")
 
+    def processes(self):
+        """What this session started, in the order to end it."""
+        return self.app, self.xvfb
+
     def stop(self):
-        for process in (self.app, self.xvfb):
+        for process in self.processes():
             if process is not None and process.poll() is None:
                 process.send_signal(signal.SIGTERM)
                 try:
