@@ -64,11 +64,17 @@ public:
     explicit Origin(const QUrl& page)
         : scheme_(page.scheme()), host_(page.host()), port_(portOf(page)) {}
 
+    // No qrc:, file: or other local content in any frame, and the strip itself stays on the
+    // banner's site; frames inside the banner may show other sites.
+    bool admits(const QUrl& url, bool isMainFrame) const {
+        return isWebScheme(url.scheme()) && (!isMainFrame || holds(url));
+    }
+
+private:
     bool holds(const QUrl& url) const {
         return url.scheme() == scheme_ && url.host() == host_ && portOf(url) == port_;
     }
 
-private:
     QString scheme_;
     QString host_;
     int port_;
@@ -82,11 +88,9 @@ public:
         : QWebEngineUrlRequestInterceptor(parent), origin_(page) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl url = info.requestUrl();
         const bool mainFrame =
             info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
-        // No qrc:, file: or other local content, and the strip itself stays on the banner's site.
-        info.block(!isWebScheme(url.scheme()) || (mainFrame && !origin_.holds(url)));
+        info.block(!origin_.admits(info.requestUrl(), mainFrame));
     }
 
 private:
@@ -146,10 +150,7 @@ protected:
                 openExternally_(url);
             return false;
         }
-        // Frames inside the banner may show other sites; the strip itself stays on the banner's.
-        if (!isWebScheme(url.scheme()))
-            return false;
-        return !isMainFrame || origin_.holds(url);
+        return origin_.admits(url, isMainFrame);
     }
 
     // The page's script dialogs are answered without showing anything: a box over the game
