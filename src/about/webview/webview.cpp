@@ -193,6 +193,8 @@ private:
             s->setAttribute(attribute, false);
         s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
         s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+        // Behind the navigation check: a scheme the engine does not know is never handed on.
+        s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     }
 
     void refuseRequests() {
