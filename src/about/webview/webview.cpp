@@ -4,10 +4,12 @@
 #include "webviewapi.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -251,14 +253,27 @@ public:
 
 protected:
     // The engine puts the widget that takes the page's input in as a child, and makes a new
-    // one when the renderer starts again.
+    // one when the renderer starts again. The view also opens its own boxes as children (a
+    // colour input's picker, modal over the game) where no page setting reaches them. A child
+    // is still being made when it is added, so what it is can only be told a turn later.
     void childEvent(QChildEvent* event) override {
         if (event->added() && event->child()->isWidgetType())
-            clicks_->watch(event->child());
+            QMetaObject::invokeMethod(
+                this, [this, child = QPointer<QObject>(event->child())] { take(child); },
+                Qt::QueuedConnection);
         QWebEngineView::childEvent(event);
     }
 
 private:
+    void take(QObject* child) {
+        if (!child)
+            return;
+        if (auto* box = qobject_cast<QDialog*>(child))
+            box->reject();
+        else
+            clicks_->watch(child);
+    }
+
     ClickCounter* clicks_;
     QWebEngineProfile* profile_;
     BannerPage* page_;
