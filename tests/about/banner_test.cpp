@@ -393,10 +393,8 @@ TEST(BannerOffline, NoPageMeansNoViewAndNoSignalOfAShownPage) {
         QUrl page;
         std::unique_ptr<HttpStub> server;
         if (refused.status.isEmpty()) {
-            QTcpServer probe;
-            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-            page =
-                QUrl(QStringLiteral("http://127.0.0.1:%1/dispbanner.php").arg(probe.serverPort()));
+            page = closedLoopbackUrl(QStringLiteral("/dispbanner.php"));
+            ASSERT_TRUE(page.isValid()) << "no free loopback port";
         } else {
             server = std::make_unique<HttpStub>(refused.status);
             page = server->url("/dispbanner.php");
