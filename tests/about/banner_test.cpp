@@ -319,6 +319,7 @@ struct LeaveCase {
     const char* what;
     QByteArray head;
     QByteArray body;
+    QByteArray via = {}; // a path of the banner's own site that the move passes through
 };
 
 TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
@@ -333,7 +334,9 @@ TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
          "<form method=\"post\" action=\"" + elsewhere +
              "\"><input name=\"a\" value=\"1\"></form>"
              "<script>document.forms[0].submit();</script>"},
+        {"redirect", stayed + "<script>location.href = '/hop';</script>", "", "/hop"},
     };
+    server.answer("/hop", {"302 Found", "", "Location: " + elsewhere + "\r\n"});
     for (const LeaveCase& leave : cases) {
         SCOPED_TRACE(leave.what);
         serve(page(leave.head, leave.body));
@@ -341,24 +344,12 @@ TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
         QWidget* view = startIn(fresh);
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(waitForTitle(view, "stayed")) << "the strip left the banner's page";
+        if (!leave.via.isEmpty()) {
+            EXPECT_TRUE(server.asked(leave.via)) << "the move never started";
+        }
         EXPECT_FALSE(server.asked("/elsewhere"));
         EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"));
     }
-}
-
-TEST_F(BannerTest, ARedirectToAnotherHostIsNotFollowed) {
-    serve(
-        page("<script>setTimeout(function () { location.href = '/hop'; }, 0);</script>", "Banner"));
-    server.answer("/hop",
-                  {"302 Found", "",
-                   "Location: " + server.url("/elsewhere", "localhost").toEncoded() + "\r\n"});
-    QWidget* view = show();
-    ASSERT_NE(view, nullptr);
-    QSignalSpy finished(view, SIGNAL(loadFinished(bool)));
-    ASSERT_TRUE(finished.wait(pageTimeoutMs)) << "the page's own move did not end";
-    EXPECT_TRUE(server.asked("/hop"));
-    EXPECT_FALSE(server.asked("/elsewhere"));
-    EXPECT_NE(view->property("url").toUrl().host(), "localhost");
 }
 
 TEST_F(BannerTest, ARendererThatDiesLeavesTheStripEmpty) {
