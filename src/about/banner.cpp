@@ -46,8 +46,8 @@ bool isInside(const QString& dir, const QString& tree) {
 // installed program never picks up a module from somebody's build folder.
 QStringList moduleFolders() {
     const QString programDir = QCoreApplication::applicationDirPath();
-    QStringList folders{programDir, QDir::cleanPath(programDir + QLatin1Char('/') +
-                                                    QLatin1String(ZELVANO_WEBVIEW_FROM_BINDIR))};
+    QStringList folders{QDir::cleanPath(programDir + QLatin1Char('/') +
+                                        QLatin1String(ZELVANO_WEBVIEW_FROM_BINDIR))};
     if (isInside(programDir, QStringLiteral(ZELVANO_BUILD_TREE)))
         folders << QStringLiteral(ZELVANO_WEBVIEW_BUILD_DIR);
     return folders;
