@@ -11,21 +11,39 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <sys/types.h>
+
 class QFrame;
 class QNetworkAccessManager;
 class QNetworkReply;
+
+// The process's real, effective and saved user and group ids.
+struct ProcessIds {
+    uid_t users[3] = {};
+    gid_t groups[3] = {};
+
+    static ProcessIds current();
+};
+
+// The engine's sandbox treats root, and a process whose ids differ (one started set-user-id or
+// set-group-id), alike: it refuses to run there.
+bool countsAsRoot(const ProcessIds& ids);
 
 // What decides whether the web engine may be started in this process at all.
 struct EngineEnvironment {
     bool runsAsRoot = false;
     bool sandboxVariableSet = false; // QTWEBENGINE_DISABLE_SANDBOX, whatever its value
     QStringList flags;               // the engine's own flags (QTWEBENGINE_CHROMIUM_FLAGS)
+    // The sandbox is built from a user namespace; containers and hardened kernels may forbid
+    // making one.
+    bool userNamespacesWork = false;
 
     static EngineEnvironment current();
 };
 
-// The engine ends the whole process when it finds itself run as root with its sandbox on, so it
-// is started as root only when the person running the program has turned the sandbox off.
+// The engine ends the whole process when its sandbox cannot be built: run as root, or where no
+// user namespace can be made. So it is started only where the sandbox can be built, or where the
+// person running the program has turned the sandbox off.
 bool webEngineCanStart(const EngineEnvironment& environment);
 
 class Banner : public QObject {

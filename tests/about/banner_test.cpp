@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFrame>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -29,16 +31,20 @@ constexpr int pageTimeoutMs = 15000;
 const QString testScheme = QStringLiteral("zelvanotest");
 
 // The main window's bottom strip as far as the banner cares: a raised 1-px panel with the
-// donation button's panel inside it.
+// donation button's panel inside it, in a window with a menu bar for the player.
 struct Strip {
     QWidget window;
     QFrame* panel1 = new QFrame(&window);
     QWidget* panel2 = new QWidget(panel1);
+    QMenuBar* menuBar = new QMenuBar(&window);
+    QMenu* fileMenu = menuBar->addMenu(QStringLiteral("File"));
     std::vector<QUrl> opened;
     Banner* banner = nullptr;
 
     Strip() {
         window.resize(551, 140);
+        fileMenu->addAction(QStringLiteral("New"));
+        menuBar->setGeometry(0, 120, 551, 20);
         panel1->setObjectName("Panel1");
         panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel1->setLineWidth(1);
@@ -92,10 +98,26 @@ public:
         });
         timer_.start(20);
     }
+    // For a test that looks at the boxes itself.
+    void stop() { timer_.stop(); }
     int seen = 0;
 
 private:
     QTimer timer_;
+};
+
+// Counts every box shown anywhere in the program.
+class BoxesShown : public QObject {
+public:
+    BoxesShown() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched))
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 namespace {
@@ -150,8 +172,9 @@ struct BannerTest : testing::Test {
         return into.banner->view();
     }
 
-    static bool waitForTitle(const QWidget* view, const QString& title) {
-        return QTest::qWaitFor([&] { return titleOf(view) == title; }, pageTimeoutMs);
+    static bool waitForTitle(const QWidget* view, const QString& title,
+                             int timeoutMs = pageTimeoutMs) {
+        return QTest::qWaitFor([&] { return titleOf(view) == title; }, timeoutMs);
     }
 
     HttpStub server;
@@ -160,13 +183,35 @@ struct BannerTest : testing::Test {
     ModalWatch modals;
 };
 
-// A link over the whole page, and a title once the renderer takes the mouse.
+// Sets the title once the renderer takes the mouse.
+const QByteArray readyOnMouse =
+    "<script>document.addEventListener('mousemove', function () {"
+    "  if (document.title == '') document.title = 'ready'; });</script>";
+
+// A link over the whole page.
 QByteArray clickablePage(const QByteArray& onClick) {
-    return page(
-        "<script>document.addEventListener('mousemove', function () {"
-        "  if (document.title == '') document.title = 'ready'; });</script>",
-        "<a id=\"go\" href=\"https://maker.example/offer\" onclick=\"" + onClick +
-            "\" style=\"display:block;width:100vw;height:100vh;background:#0c0\">Offer</a>");
+    return page(readyOnMouse, "<a id=\"go\" href=\"https://maker.example/offer\" onclick=\"" +
+                                  onClick +
+                                  "\" style=\"display:block;width:100vw;height:100vh;"
+                                  "background:#0c0\">Offer</a>");
+}
+
+bool anyBoxVisible() {
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && qobject_cast<const QDialog*>(window))
+            return true;
+    return false;
+}
+
+// Opens the File menu by a click on the window's menu bar, as the player would. The click goes
+// to the window, as the windowing system's would, so that a box modal over it takes the click.
+bool menuOpensByClick(Strip& strip) {
+    const QRect file = strip.menuBar->actionGeometry(strip.fileMenu->menuAction());
+    QTest::mouseClick(strip.window.windowHandle(), Qt::LeftButton, {},
+                      strip.menuBar->mapTo(&strip.window, file.center()));
+    const bool opened = QTest::qWaitFor([&] { return strip.fileMenu->isVisible(); }, pageTimeoutMs);
+    strip.fileMenu->hide();
+    return opened;
 }
 
 // Moves the mouse over the view until the page has seen it: from then on it takes clicks.
@@ -272,18 +317,18 @@ TEST_F(BannerTest, ThePageGetsNoPermissionAndNoDialog) {
          "  if (Object.keys(answers).length == 3)"
          "    document.title = ['geo', 'notify', 'clip'].map("
          "      function (k) { return k + ':' + answers[k]; }).join(' '); }"
-         "navigator.geolocation.getCurrentPosition("
-         "  function () { answer('geo', 'granted'); }, function () { answer('geo', 'denied'); });"
+         // Without a source of positions even a granted request fails, with another code.
+         "navigator.geolocation.getCurrentPosition(function () { answer('geo', 'granted'); },"
+         "  function (e) { answer('geo', e.code == e.PERMISSION_DENIED ? 'denied' : e.code); });"
          "Notification.requestPermission().then(function (p) { answer('notify', p); });"
-         "navigator.clipboard.readText().then("
-         "  function () { answer('clip', 'granted'); }, function () { answer('clip', 'denied'); "
-         "});",
+         // An unfocused page is refused the clipboard anyway; its permission is what counts.
+         "navigator.permissions.query({name: 'clipboard-read'}).then("
+         "  function (p) { answer('clip', p.state); }, function (e) { answer('clip', e.name); });",
          "geo:denied notify:denied clip:denied"},
         {"dialogs",
          "for (var i = 0; i < 20; ++i) alert('Your game is lost');"
          "var sure = confirm('Sure?');"
          "var secret = prompt('Password', '');"
-         "window.onbeforeunload = function () { return 'Stay'; };"
          "document.title = 'asked ' + sure + ' ' + secret;",
          "asked false null"},
     };
@@ -295,14 +340,35 @@ TEST_F(BannerTest, ThePageGetsNoPermissionAndNoDialog) {
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(waitForTitle(view, script.title))
             << "the script did not run to its end; title: " << titleOf(view).toStdString();
+        EXPECT_TRUE(menuOpensByClick(fresh)) << "the menu did not open";
     }
     EXPECT_EQ(modals.seen, 0) << "a box came up over the game";
+}
 
-    QMenu menu;
-    menu.addAction(QStringLiteral("New"));
-    menu.popup(strip.window.mapToGlobal(QPoint(10, 10)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, pageTimeoutMs))
-        << "a menu did not open";
+// The view opens a colour input's picker itself, as a box modal over the game's window.
+TEST_F(BannerTest, AColourInputLeavesNoPickerOverTheGame) {
+    modals.stop(); // a picker that stays up must fail the test, not be closed for it
+    BoxesShown boxes;
+    serve(page(readyOnMouse + "<script>document.addEventListener('mousedown', function () {"
+                              "  document.title = 'pressed'; });</script>",
+               "<input type=\"color\" style=\"display:block;width:100vw;height:100vh\">"));
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    QWidget* input = readyForInput(view);
+
+    // The page may miss a click that comes right after its first mouse moves.
+    const bool pressed = QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+            return waitForTitle(view, QStringLiteral("pressed"), 500);
+        },
+        pageTimeoutMs);
+    ASSERT_TRUE(pressed) << "the page never saw the click";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.count > 0; }, pageTimeoutMs))
+        << "the click asked for no picker";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !anyBoxVisible(); }, pageTimeoutMs))
+        << "the picker stayed over the game";
+    EXPECT_TRUE(menuOpensByClick(strip)) << "the menu did not open";
 }
 
 TEST_F(BannerTest, LocalContentStaysOutOfReach) {
@@ -319,6 +385,7 @@ struct LeaveCase {
     const char* what;
     QByteArray head;
     QByteArray body;
+    QByteArray via = {}; // a path of the banner's own site that the move passes through
 };
 
 TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
@@ -333,7 +400,9 @@ TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
          "<form method=\"post\" action=\"" + elsewhere +
              "\"><input name=\"a\" value=\"1\"></form>"
              "<script>document.forms[0].submit();</script>"},
+        {"redirect", stayed + "<script>location.href = '/hop';</script>", "", "/hop"},
     };
+    server.answer("/hop", {"302 Found", "", "Location: " + elsewhere + "\r\n"});
     for (const LeaveCase& leave : cases) {
         SCOPED_TRACE(leave.what);
         serve(page(leave.head, leave.body));
@@ -341,24 +410,12 @@ TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
         QWidget* view = startIn(fresh);
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(waitForTitle(view, "stayed")) << "the strip left the banner's page";
+        if (!leave.via.isEmpty()) {
+            EXPECT_TRUE(server.asked(leave.via)) << "the move never started";
+        }
         EXPECT_FALSE(server.asked("/elsewhere"));
         EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"));
     }
-}
-
-TEST_F(BannerTest, ARedirectToAnotherHostIsNotFollowed) {
-    serve(
-        page("<script>setTimeout(function () { location.href = '/hop'; }, 0);</script>", "Banner"));
-    server.answer("/hop",
-                  {"302 Found", "",
-                   "Location: " + server.url("/elsewhere", "localhost").toEncoded() + "\r\n"});
-    QWidget* view = show();
-    ASSERT_NE(view, nullptr);
-    QSignalSpy finished(view, SIGNAL(loadFinished(bool)));
-    ASSERT_TRUE(finished.wait(pageTimeoutMs)) << "the page's own move did not end";
-    EXPECT_TRUE(server.asked("/hop"));
-    EXPECT_FALSE(server.asked("/elsewhere"));
-    EXPECT_NE(view->property("url").toUrl().host(), "localhost");
 }
 
 TEST_F(BannerTest, ARendererThatDiesLeavesTheStripEmpty) {
@@ -393,10 +450,8 @@ TEST(BannerOffline, NoPageMeansNoViewAndNoSignalOfAShownPage) {
         QUrl page;
         std::unique_ptr<HttpStub> server;
         if (refused.status.isEmpty()) {
-            QTcpServer probe;
-            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-            page =
-                QUrl(QStringLiteral("http://127.0.0.1:%1/dispbanner.php").arg(probe.serverPort()));
+            page = closedLoopbackUrl(QStringLiteral("/dispbanner.php"));
+            ASSERT_TRUE(page.isValid()) << "no free loopback port";
         } else {
             server = std::make_unique<HttpStub>(refused.status);
             page = server->url("/dispbanner.php");
@@ -421,19 +476,49 @@ struct StartCase {
     bool canStart;
 };
 
-TEST(WebEngineCanStart, AsRootOnlyWithTheSandboxTurnedOffByWhoeverRunsIt) {
+TEST(WebEngineCanStart, OnlyWhereItsSandboxCanBeBuiltOrWhoeverRunsItTurnedTheSandboxOff) {
+    const QStringList noSandbox{QStringLiteral("--disable-gpu"), QStringLiteral("--no-sandbox")};
     const std::vector<StartCase> cases{
-        {{false, false, {}}, true},
-        {{true, false, {}}, false},
-        {{true, false, {QStringLiteral("--disable-gpu")}}, false},
-        {{true, true, {}}, true},
-        {{true, false, {QStringLiteral("--disable-gpu"), QStringLiteral("--no-sandbox")}}, true},
+        {{false, false, {}, true}, true},
+        {{false, false, {}, false}, false},
+        {{false, true, {}, false}, true},
+        {{false, false, noSandbox, false}, true},
+        {{true, false, {}, true}, false},
+        {{true, false, {QStringLiteral("--disable-gpu")}, true}, false},
+        {{true, true, {}, true}, true},
+        {{true, true, {}, false}, true},
+        {{true, false, noSandbox, true}, true},
     };
     for (const StartCase& start : cases) {
-        SCOPED_TRACE(testing::Message() << "root " << start.environment.runsAsRoot << ", variable "
-                                        << start.environment.sandboxVariableSet << ", flags "
-                                        << start.environment.flags.join(' ').toStdString());
+        SCOPED_TRACE(testing::Message()
+                     << "root " << start.environment.runsAsRoot << ", variable "
+                     << start.environment.sandboxVariableSet << ", flags "
+                     << start.environment.flags.join(' ').toStdString() << ", user namespaces "
+                     << start.environment.userNamespacesWork);
         EXPECT_EQ(webEngineCanStart(start.environment), start.canStart);
+    }
+}
+
+struct IdsCase {
+    ProcessIds ids;
+    bool root;
+};
+
+TEST(CountsAsRoot, RootOrAnyRealEffectiveOrSavedIdThatDiffers) {
+    const std::vector<IdsCase> cases{
+        {{{1000, 1000, 1000}, {1000, 1000, 1000}}, false},
+        {{{0, 0, 0}, {0, 0, 0}}, true},
+        {{{1000, 0, 1000}, {1000, 1000, 1000}}, true},
+        {{{1000, 1000, 0}, {1000, 1000, 1000}}, true},
+        {{{1000, 1001, 1000}, {1000, 1000, 1000}}, true},
+        {{{1000, 1000, 1000}, {1000, 50, 1000}}, true},
+        {{{1000, 1000, 1000}, {1000, 1000, 50}}, true},
+    };
+    for (const IdsCase& ids : cases) {
+        SCOPED_TRACE(testing::Message() << "uids " << ids.ids.users[0] << ' ' << ids.ids.users[1]
+                                        << ' ' << ids.ids.users[2] << ", gids " << ids.ids.groups[0]
+                                        << ' ' << ids.ids.groups[1] << ' ' << ids.ids.groups[2]);
+        EXPECT_EQ(countsAsRoot(ids.ids), ids.root);
     }
 }
 

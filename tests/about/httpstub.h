@@ -86,3 +86,12 @@ private:
     QHash<QTcpSocket*, QByteArray> pending_;
     std::vector<QByteArray> requestLines_;
 };
+
+// An address on the loopback interface where nothing listens, so that a connection to it is
+// refused at once; invalid if no free port could be found.
+inline QUrl closedLoopbackUrl(const QString& path) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(probe.serverPort()).arg(path));
+}

@@ -2,12 +2,11 @@
 #include "banner.h"
 
 #include "httpstub.h"
+#include "scopedenv.h"
 
 #include <QFile>
 #include <QFrame>
-#include <QHostAddress>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,17 +24,15 @@ bool engineMapped() {
 
 TEST(BannerWithoutHost, NeverMapsTheWebEngine) {
     ASSERT_FALSE(engineMapped()) << "the test program itself must not link the engine";
-    QTcpServer nothing;
-    ASSERT_TRUE(nothing.listen(QHostAddress::LocalHost));
-    const quint16 port = nothing.serverPort();
-    nothing.close();
+    const QUrl page = closedLoopbackUrl(QStringLiteral("/dispbanner.php"));
+    ASSERT_TRUE(page.isValid()) << "no free loopback port";
 
     QFrame strip;
     QWidget donation(&strip);
     Banner banner(&strip, &donation, [](const QUrl&) {});
     strip.show();
     QSignalSpy probed(&banner, &Banner::probeFinished);
-    banner.load(QUrl(QStringLiteral("http://127.0.0.1:%1/dispbanner.php").arg(port)));
+    banner.load(page);
     ASSERT_TRUE(probed.wait(30000)) << "the check never ended";
     EXPECT_FALSE(probed.front().front().toBool());
     EXPECT_EQ(banner.view(), nullptr);
@@ -46,12 +43,9 @@ TEST(BannerWithoutHost, NeverMapsTheWebEngine) {
 TEST(BannerAsRoot, WithTheEnginesSandboxOnLeavesTheStripEmptyWithoutStartingTheEngine) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, where the engine refuses to run with its sandbox on";
-    const bool sandboxWasOff = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
-    const QByteArray sandboxOff = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    const bool hadFlags = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    ScopedEnvironment sandboxOn;
+    sandboxOn.unset("QTWEBENGINE_DISABLE_SANDBOX");
+    sandboxOn.unset("QTWEBENGINE_CHROMIUM_FLAGS");
     HttpStub server;
     ASSERT_TRUE(server.listening());
     QFrame strip;
@@ -61,12 +55,8 @@ TEST(BannerAsRoot, WithTheEnginesSandboxOnLeavesTheStripEmptyWithoutStartingTheE
     QSignalSpy probed(&banner, &Banner::probeFinished);
     QSignalSpy unavailable(&banner, &Banner::viewUnavailable);
     banner.load(server.url("/dispbanner.php"));
-    const bool gaveUp = QTest::qWaitFor([&] { return !unavailable.isEmpty(); }, 30000);
-    if (sandboxWasOff)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandboxOff);
-    if (hadFlags)
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    ASSERT_TRUE(gaveUp) << "the banner neither showed nor gave up on its view";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !unavailable.isEmpty(); }, 30000))
+        << "the banner neither showed nor gave up on its view";
     EXPECT_EQ(probed.size(), 0);
     EXPECT_EQ(server.requests(), 0) << "nothing to check for where no view could show the page";
     EXPECT_EQ(banner.view(), nullptr);

@@ -13,7 +13,13 @@ extern "C" Q_DECL_EXPORT int getaddrinfo(const char* node, const char*, const ad
     std::fprintf(stderr, "stuck-resolver: asked for %s\n", node ? node : "(none)");
     std::fflush(stderr);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { QApplication::closeAllWindows(); },
+        QCoreApplication::instance(),
+        [] {
+            // The test times the end of the program from this line.
+            std::fprintf(stderr, "stuck-resolver: closing the windows\n");
+            std::fflush(stderr);
+            QApplication::closeAllWindows();
+        },
         Qt::QueuedConnection);
     for (;;)
         pause();

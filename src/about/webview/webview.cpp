@@ -4,10 +4,12 @@
 #include "webviewapi.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -64,11 +66,17 @@ public:
     explicit Origin(const QUrl& page)
         : scheme_(page.scheme()), host_(page.host()), port_(portOf(page)) {}
 
+    // No qrc:, file: or other local content in any frame, and the strip itself stays on the
+    // banner's site; frames inside the banner may show other sites.
+    bool admits(const QUrl& url, bool isMainFrame) const {
+        return isWebScheme(url.scheme()) && (!isMainFrame || holds(url));
+    }
+
+private:
     bool holds(const QUrl& url) const {
         return url.scheme() == scheme_ && url.host() == host_ && portOf(url) == port_;
     }
 
-private:
     QString scheme_;
     QString host_;
     int port_;
@@ -82,11 +90,9 @@ public:
         : QWebEngineUrlRequestInterceptor(parent), origin_(page) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl url = info.requestUrl();
         const bool mainFrame =
             info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
-        // No qrc:, file: or other local content, and the strip itself stays on the banner's site.
-        info.block(!isWebScheme(url.scheme()) || (mainFrame && !origin_.holds(url)));
+        info.block(!origin_.admits(info.requestUrl(), mainFrame));
     }
 
 private:
@@ -146,10 +152,7 @@ protected:
                 openExternally_(url);
             return false;
         }
-        // Frames inside the banner may show other sites; the strip itself stays on the banner's.
-        if (!isWebScheme(url.scheme()))
-            return false;
-        return !isMainFrame || origin_.holds(url);
+        return origin_.admits(url, isMainFrame);
     }
 
     // The page's script dialogs are answered without showing anything: a box over the game
@@ -192,6 +195,8 @@ private:
             s->setAttribute(attribute, false);
         s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
         s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+        // Behind the navigation check: a scheme the engine does not know is never handed on.
+        s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     }
 
     void refuseRequests() {
@@ -248,14 +253,27 @@ public:
 
 protected:
     // The engine puts the widget that takes the page's input in as a child, and makes a new
-    // one when the renderer starts again.
+    // one when the renderer starts again. The view also opens its own boxes as children (a
+    // colour input's picker, modal over the game) where no page setting reaches them. A child
+    // is still being made when it is added, so what it is can only be told a turn later.
     void childEvent(QChildEvent* event) override {
         if (event->added() && event->child()->isWidgetType())
-            clicks_->watch(event->child());
+            QMetaObject::invokeMethod(
+                this, [this, child = QPointer<QObject>(event->child())] { take(child); },
+                Qt::QueuedConnection);
         QWebEngineView::childEvent(event);
     }
 
 private:
+    void take(QObject* child) {
+        if (!child)
+            return;
+        if (auto* box = qobject_cast<QDialog*>(child))
+            box->reject();
+        else
+            clicks_->watch(child);
+    }
+
     ClickCounter* clicks_;
     QWebEngineProfile* profile_;
     BannerPage* page_;
