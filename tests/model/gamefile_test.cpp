@@ -80,8 +80,22 @@ SavedGame awkwardGame() {
     return game;
 }
 
+// A board unlike the awkward game in every cell.
+Board givenFours() {
+    Board board{};
+    board.fill(GivenFlag | 4);
+    return board;
+}
+
 class GameFile : public testing::Test {
 protected:
+    // The old game that a failing save must leave alone, and its bytes as saved.
+    Bytes saveAwkwardGame(const fs::path& path) const {
+        const SavedGame old = awkwardGame();
+        saveGame(path, old.board, old.notes);
+        return readBytes(path);
+    }
+
     void SetUp() override {
         static std::atomic<int> counter{0};
         std::string name = "zelvano-model-" + std::to_string(getpid()) + "-";
@@ -504,11 +518,8 @@ void capFileSize(rlim_t bytes) {
 
 TEST_F(GameFile, SizeLimitEndsAsAWriteErrorAndKeepsTheOldFile) {
     const fs::path path = folder / "game.SDO";
-    const SavedGame old = awkwardGame();
-    saveGame(path, old.board, old.notes);
-    const Bytes before = readBytes(path);
-    Board other{};
-    other.fill(GivenFlag | 4);
+    const Bytes before = saveAwkwardGame(path);
+    const Board other = givenFours();
     const struct {
         const char* name;
         rlim_t cap;
@@ -571,11 +582,8 @@ TEST_F(GameFile, FolderThatCannotBeListedTakesASave) {
 
 TEST_F(GameFile, LeftoversOfAKilledSaveGoAtTheNextSave) {
     const fs::path path = folder / "game.SDO";
-    const SavedGame old = awkwardGame();
-    saveGame(path, old.board, old.notes);
-    const Bytes before = readBytes(path);
-    Board other{};
-    other.fill(GivenFlag | 4);
+    const Bytes before = saveAwkwardGame(path);
+    const Board other = givenFours();
 
     // The size limit's own signal kills the save halfway through its writing.
     const ChildEnd end = inChild([&] {
