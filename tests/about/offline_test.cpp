@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFrame>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,30 @@ TEST(BannerWithoutHost, NeverMapsTheWebEngine) {
     QSignalSpy probed(&banner, &Banner::probeFinished);
     banner.load(page);
     ASSERT_TRUE(probed.wait(30000)) << "the check never ended";
+    EXPECT_FALSE(probed.front().front().toBool());
+    EXPECT_EQ(banner.view(), nullptr);
+    EXPECT_FALSE(engineMapped());
+}
+
+// A hostile host: it answers at once and then sends one more header line every few
+// milliseconds, never ending its answer, so the connection is never quiet.
+TEST(BannerWithEndlessHeaders, GivesUpOnTheCheckAndNeverStartsTheEngine) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        socket->write("HTTP/1.0 200 OK\r\n");
+        auto* drip = new QTimer(socket);
+        QObject::connect(drip, &QTimer::timeout, socket,
+                         [socket] { socket->write("X-Banner: and more\r\n"); });
+        drip->start(5);
+    });
+    QFrame strip;
+    Banner banner(&strip, nullptr, [](const QUrl&) {});
+    QSignalSpy probed(&banner, &Banner::probeFinished);
+    banner.load(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/dispbanner.php").arg(server.serverPort())));
+    ASSERT_TRUE(probed.wait(40000)) << "the check was still open after 40 s";
     EXPECT_FALSE(probed.front().front().toBool());
     EXPECT_EQ(banner.view(), nullptr);
     EXPECT_FALSE(engineMapped());
