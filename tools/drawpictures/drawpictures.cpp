@@ -83,23 +83,21 @@ QImage programPicture() {
     return image;
 }
 
-QImage titleBarIcon() {
-    QImage image(108, 95, QImage::Format_ARGB32_Premultiplied);
+// The mark alone, at `place` on a transparent picture of `size`.
+QImage markOnTransparent(QSize size, const QRectF& place) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    drawMark(p, QRectF(6.5, 0, 95, 95));
+    drawMark(p, place);
     return image;
 }
 
+QImage titleBarIcon() { return markOnTransparent(QSize(108, 95), QRectF(6.5, 0, 95, 95)); }
+
 // The desktop's icon: the mark alone on a transparent square, the way desktops show programs.
 QImage desktopIcon(int side) {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawMark(p, QRectF(0, 0, side, side));
-    return image;
+    return markOnTransparent(QSize(side, side), QRectF(0, 0, side, side));
 }
 
 bool saveScalableIcon(const QString& path) {
