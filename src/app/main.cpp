@@ -3,6 +3,7 @@
 #include "enginesetup.h"
 #include "gamefile.h"
 #include "pictures.h"
+#include "sessionbus.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ char fallbackName[] = "Zelvano";
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any library could ask for a message bus.
+    zelvano::keepSessionBusFromStarting();
     zelvano::ignoreFileSizeSignal();
     // The program takes nothing from its command line, so the toolkit is not given the chance
     // to either: it sees the program's name alone, and none of its options can change the game.
