@@ -2,6 +2,7 @@
 #include "Unit1.h"
 #include "enginesetup.h"
 #include "gamefile.h"
+#include "menubarstyle.h"
 #include "pictures.h"
 #include "sessionbus.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
     // The banner's web engine, if it ever starts, needs this in place before the application.
     const zelvano::webview::EngineGround engineGround;
     QApplication app(toolkitArgc, toolkitArgv);
+    QApplication::setStyle(new MenuBarStyle); // the application owns its style
     app.setWindowIcon(zelvano::pictures::programIcon());
     TForm1 form;
     form.show();
