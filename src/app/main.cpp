@@ -3,7 +3,6 @@
 #include "enginesetup.h"
 #include "gamefile.h"
 #include "menubarstyle.h"
-#include "pictures.h"
 #include "sessionbus.h"
 
 #include <QApplication>
@@ -29,8 +28,9 @@ int main(int argc, char* argv[]) {
     const zelvano::webview::EngineGround engineGround;
     QApplication app(toolkitArgc, toolkitArgv);
     QApplication::setStyle(new MenuBarStyle); // the application owns its style
-    app.setWindowIcon(zelvano::pictures::programIcon());
     TForm1 form;
+    // The program's other windows (boxes, dialogs) carry the main window's icon, once it has one.
+    QObject::connect(&form, &QWidget::windowIconChanged, &QApplication::setWindowIcon);
     form.show();
     const int status = app.exec();
     // Closing the window ends the program at once. Nothing is saved at the end, and tearing

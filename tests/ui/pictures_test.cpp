@@ -81,6 +81,9 @@ TEST(Pictures, EachScaleTakesTheRenditionDrawnForItOrTheNextLargerScaledDown) {
 }
 
 TEST_F(WindowTest, TheWindowIconIsTheMarkDrawnAtEachSizeADesktopAsksFor) {
+    // The icon follows the window's first frame.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form.windowIcon().isNull(); }, 5000))
+        << "the window has no icon 5 s after it was shown";
     const QIcon icon = form.windowIcon();
     for (int side : {16, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(side);
