@@ -11,6 +11,9 @@
 
 #include <utility>
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr char viewName[] = "WebBrowser1";
@@ -30,17 +33,38 @@ template <typename Work, typename Then> void afterWork(QObject* context, Work wo
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
-// Whether the engine may start here at all and, only where it may, the check's function (nullptr
-// without its module). Both take long enough to be felt: a child process, a module's libraries.
+// Whether the system's resolver knows the host at all. Asked before the check's module is
+// loaded, so that a game that is offline, or whose banner host does not exist, never maps the
+// network library and the libraries it brings.
+bool hostIsKnown(const QUrl& page) {
+    const QByteArray host = page.host(QUrl::FullyEncoded).toLatin1();
+    if (host.isEmpty())
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.constData(), nullptr, &hints, &found) != 0)
+        return false;
+    freeaddrinfo(found);
+    return true;
+}
+
+// Whether the engine may start here at all and, only where it may and the page's host is known,
+// the check's function (nullptr without its module). Each takes long enough to be felt: a child
+// process, the resolver, a module's libraries.
 struct HostCheckModule {
     bool engineMayStart = false;
+    bool hostKnown = false;
     CheckHost check = nullptr;
 };
 
-HostCheckModule findHostCheck() {
+HostCheckModule findHostCheck(const QUrl& page) {
     if (!webEngineCanStart(EngineEnvironment::current()))
         return {};
-    return {true,
+    if (!hostIsKnown(page))
+        return {true, false, nullptr};
+    return {true, true,
             findModuleFunction<CheckHost>(Module::HostCheck, zelvano::hostcheck::checkHostSymbol)};
 }
 
@@ -54,11 +78,11 @@ Banner::Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl)
 QWidget* Banner::view() const { return view_; }
 
 void Banner::load(const QUrl& page) {
-    afterWork(this, findHostCheck, [this, page](HostCheckModule module) {
+    afterWork(this, [page] { return findHostCheck(page); }, [this, page](HostCheckModule module) {
         if (!module.engineMayStart)
             emit viewUnavailable();
-        else if (!module.check)
-            emit probeFinished(false); // nothing to check with, so nothing to show
+        else if (!module.hostKnown || !module.check)
+            emit probeFinished(false); // nowhere to ask, or nothing to ask with: nothing to show
         else
             checkHost(module.check, page);
     });
