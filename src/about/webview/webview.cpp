@@ -80,19 +80,40 @@ void quietAboutMissingGl() {
         passOnMessage = qInstallMessageHandler(passOnAllButMissingGl);
 }
 
-// The engine reads its switches once, when its first profile is made. They are set for that
-// moment only, so that no program started later (the player's browser, say) inherits them.
-template <typename Make> auto withBannerEngineFlags(Make make) {
-    constexpr char variable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-    const bool wasSet = qEnvironmentVariableIsSet(variable);
-    const QByteArray own = qgetenv(variable);
-    qputenv(variable, zelvano::webview::bannerEngineFlags(own));
-    auto made = make();
-    if (wasSet)
-        qputenv(variable, own);
-    else
-        qunsetenv(variable);
-    return made;
+// An environment variable set for one scope, then put back as it was, so that no program started
+// later (the player's browser, say) inherits it.
+class VariableForNow {
+public:
+    VariableForNow(const char* name, const QByteArray& value)
+        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), was_(qgetenv(name)) {
+        qputenv(name_, value);
+    }
+    ~VariableForNow() {
+        if (wasSet_)
+            qputenv(name_, was_);
+        else
+            qunsetenv(name_);
+    }
+    VariableForNow(const VariableForNow&) = delete;
+    VariableForNow& operator=(const VariableForNow&) = delete;
+
+private:
+    const char* name_;
+    bool wasSet_;
+    QByteArray was_;
+};
+
+// The engine reads its switches once, when its first profile is made, and asks the platform
+// then whether it can draw with GL: on X11 that loads a GL driver, Mesa's rasteriser alone some
+// 20 ms of loading and tens of MiB, in the middle of the game's event loop, only for the engine to
+// draw in software as it is told. Both are set for that moment only; the X11 platform settles
+// its GL once, at that first question.
+template <typename Make> auto withBannerEngineSettings(Make make) {
+    constexpr char flagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+    const VariableForNow flags(flagsVariable,
+                               zelvano::webview::bannerEngineFlags(qgetenv(flagsVariable)));
+    const VariableForNow noGl("QT_XCB_GL_INTEGRATION", "none");
+    return make();
 }
 
 bool isWebScheme(const QString& scheme) {
@@ -463,7 +484,7 @@ extern "C" Q_DECL_EXPORT void zelvano_make_web_view(const ViewRequest& request) 
     drawWithoutGl();
     quietAboutMissingGl();
     QTimer::singleShot(0, request.parent, [request] {
-        auto* profile = withBannerEngineFlags(
+        auto* profile = withBannerEngineSettings(
             [&] { return new QWebEngineProfile(request.parent); }); // starts the engine
         QTimer::singleShot(0, profile, [request, profile] {
             auto* view = new BannerView(request, profile);
