@@ -38,8 +38,10 @@ constexpr int ControlFontPixels = 11;
 constexpr int StripHeight = 118;
 constexpr QPoint DonationOffset(488, 86);
 constexpr QSize DonationPicture(62, 31);
-// What waits for the window's first frame waits at most this long after the window was shown,
-// for a window that is never drawn on screen (started minimised, or under another).
+// What waits for the window's first frame comes this long after it, so that the display has the
+// machine to itself while it puts that frame on screen; and at most this long after the window
+// was shown, for a window that is never drawn on screen (started minimised, or under another).
+constexpr int AfterFirstFrameMs = 100;
 constexpr int FirstFrameLatestMs = 1000;
 
 const QString StartCaption = QStringLiteral("Zelvano");
@@ -308,8 +310,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         watched == window && event->type() == QEvent::Expose && window->isExposed()) {
         window->removeEventFilter(this);
         fitFrameOnScreen();
-        // Once this expose has painted the first frame.
-        QMetaObject::invokeMethod(this, &TForm1::afterFirstFrame, Qt::QueuedConnection);
+        // This expose paints the first frame.
+        QTimer::singleShot(AfterFirstFrameMs, this, &TForm1::afterFirstFrame);
     }
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeStrip();
