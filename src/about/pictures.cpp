@@ -55,9 +55,10 @@ public:
             return drawn;
         return drawn.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
+    // The size is already in the screen's pixels.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
-        QPixmap picture = pixmap(size * scale, mode, state);
+        QPixmap picture = pixmap(size, mode, state);
         picture.setDevicePixelRatio(scale);
         return picture;
     }

@@ -9,6 +9,8 @@
 namespace {
 
 // An icon that is read the first time anything asks about it, and then answers as that icon.
+// The sizes an engine is asked for are already in the screen's pixels, which the icon read, asked
+// through its public face, would multiply by the ratio once more.
 class IconOnFirstUse final : public QIconEngine {
 public:
     explicit IconOnFirstUse(std::function<QIcon()> read) : read_(std::move(read)) {}
@@ -18,14 +20,14 @@ public:
         icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().actualSize(size, mode, state);
+        return pixmap(size, mode, state).size();
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().pixmap(size, mode, state);
+        return icon().pixmap(size, 1.0, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
-        return icon().pixmap(size, scale, mode, state);
+        return icon().pixmap((QSizeF(size) / scale).toSize(), scale, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return icon().availableSizes(mode, state);

@@ -94,3 +94,23 @@ TEST_F(WindowTest, TheWindowIconIsTheMarkDrawnAtEachSizeADesktopAsksFor) {
                   drawn.convertToFormat(QImage::Format_ARGB32));
     }
 }
+
+// Read when asked for, the icon answers as an icon holding the seven pictures would, at whatever
+// scale the screen has (CTest runs this again at scale 2): sizes drawn for, between, and past them.
+TEST(Pictures, TheProgramIconAnswersAsTheMarksPicturesWouldAtEveryScale) {
+    QIcon held;
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        held.addPixmap(QPixmap(QStringLiteral(ZELVANO_PICTURES_DIR "/mark-%1.png").arg(side)));
+    const QIcon icon = zelvano::pictures::programIcon();
+    EXPECT_EQ(icon.availableSizes(), held.availableSizes());
+    for (int side : {16, 20, 24, 40, 64, 100, 256, 300}) {
+        SCOPED_TRACE(side);
+        const QSize size(side, side);
+        EXPECT_EQ(icon.actualSize(size), held.actualSize(size));
+        const QPixmap shown = icon.pixmap(size);
+        const QPixmap expected = held.pixmap(size);
+        EXPECT_EQ(shown.devicePixelRatio(), expected.devicePixelRatio());
+        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+                  expected.toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+}
