@@ -2,8 +2,8 @@
 # before any folder reads the GNU install directories.
 #
 # Debian keeps games in games/ beside bin/ (/usr/games, or /usr/local/games for a local install;
-# both are on the distribution's usual PATH). Everything else follows the GNU layout: the web
-# module goes to <libdir>/zelvano, and with the prefix /usr the library folder is the
+# both are on the distribution's usual PATH). Everything else follows the GNU layout: the banner's
+# two modules go to <libdir>/zelvano, and with the prefix /usr the library folder is the
 # distribution's multiarch one. The documents go under the package's name, not the project's.
 set(CMAKE_INSTALL_BINDIR games CACHE PATH "User executables (games, where Debian keeps games)")
 set(CMAKE_INSTALL_DOCDIR share/doc/zelvano CACHE PATH "Documentation root (share/doc/zelvano)")

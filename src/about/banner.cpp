@@ -33,13 +33,25 @@ template <typename Work, typename Then> void afterWork(QObject* context, Work wo
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
+// Whether the environment names a proxy, through which the check's module may reach the host.
+// The module alone knows which hosts pass it by (no_proxy); here any named proxy counts.
+bool proxyIsNamed() {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"})
+        if (!qgetenv(name).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 // Whether the system's resolver knows the host at all. Asked before the check's module is
 // loaded, so that a game that is offline, or whose banner host does not exist, never maps the
-// network library and the libraries it brings.
+// network library and the libraries it brings. Behind a proxy the name is left to the proxy,
+// which on some networks is the only one that can look it up.
 bool hostIsKnown(const QUrl& page) {
     const QByteArray host = page.host(QUrl::FullyEncoded).toLatin1();
     if (host.isEmpty())
         return false;
+    if (proxyIsNamed())
+        return true;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

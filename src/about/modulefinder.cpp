@@ -34,7 +34,7 @@ ModuleFile fileOf(Module module) {
 QStringList folders(const ModuleFile& file) {
     const QString programDir = QCoreApplication::applicationDirPath();
     QStringList found{QDir::cleanPath(programDir + QLatin1Char('/') +
-                                      QLatin1String(ZELVANO_WEBVIEW_FROM_BINDIR))};
+                                      QLatin1String(ZELVANO_MODULES_FROM_BINDIR))};
     if (isInside(programDir, QStringLiteral(ZELVANO_BUILD_TREE)))
         found << QString::fromUtf8(file.buildDir);
     return found;

@@ -20,13 +20,11 @@ int main(int argc, char* argv[]) {
     // Before any library could ask for a message bus.
     zelvano::keepSessionBusFromStarting();
     zelvano::ignoreFileSizeSignal();
-    // The program takes nothing from its command line, so the toolkit is not given the chance
-    // to either: it sees the program's name alone, and none of its options can change the game.
-    int toolkitArgc = 1;
-    char* toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     // The banner's web engine, if it ever starts, needs this in place before the application.
-    const zelvano::webview::EngineGround engineGround;
-    QApplication app(toolkitArgc, toolkitArgv);
+    // The program takes nothing from its command line, so the toolkit is not given the chance
+    // to either: it sees the program's name and the engine's switches that the ground holds.
+    zelvano::webview::EngineGround engineGround(argc > 0 && argv[0] ? argv[0] : fallbackName);
+    QApplication app(engineGround.argumentCount(), engineGround.arguments());
     QApplication::setStyle(new MenuBarStyle); // the application owns its style
     TForm1 form;
     // The program's other windows (boxes, dialogs) carry the main window's icon, once it has one.

@@ -178,14 +178,15 @@ fs::path folderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-// Linux's link protection, on by default, will not follow a link that someone other than the
-// follower or the folder's owner put in a folder anyone may add to and only owners may clear
-// (/tmp and the like): it could steer the save onto any file the player may write. Links
-// followed by hand keep that rule whatever the system's setting.
-bool isPlantedLink(const fs::path& link, const struct stat& status) {
+// Linux's link and file protections, on by default, will not follow a link, nor open for
+// creating a file, that someone other than the saver or the folder's owner put in a folder
+// anyone may add to and only owners may clear (/tmp and the like). Such a link could steer the
+// save onto any file the player may write; such a file was put there to catch the game, and its
+// maker could read or change it. The saves here keep that rule whatever the system's setting.
+bool isPlanted(const fs::path& path, const struct stat& status) {
     constexpr mode_t SharedFolder = S_ISVTX | S_IWOTH;
     struct stat folder {};
-    return ::stat(folderOf(link).c_str(), &folder) == 0 &&
+    return ::stat(folderOf(path).c_str(), &folder) == 0 &&
            (folder.st_mode & SharedFolder) == SharedFolder && status.st_uid != ::geteuid() &&
            status.st_uid != folder.st_uid;
 }
@@ -197,7 +198,7 @@ fs::path followLinks(const fs::path& shown) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
             return path;
-        if (isPlantedLink(path, status))
+        if (isPlanted(path, status))
             throw fileError("create", shown, EACCES);
         std::error_code error;
         const fs::path target = fs::read_symlink(path, error);
@@ -239,6 +240,8 @@ std::optional<OldFile> lookAtOldFile(const fs::path& target, const fs::path& sho
     }
     if (::fstat(old.handle.get(), &old.status) != 0)
         throw fileError("create", shown, errno);
+    if (isPlanted(target, old.status))
+        throw fileError("create", shown, EACCES);
     refuseToReplace(shown, old);
     return old;
 }
@@ -283,8 +286,8 @@ void writeAll(int file, const GameBytes& bytes, const fs::path& shown) {
     }
 }
 
-// The design's own way of saving, where a replacement cannot be made or would be another file:
-// the very file that was checked takes the game from its start and is cut to the game's length.
+// Saving by overwriting, where a replacement cannot be made or would be another file: the very
+// file that was checked takes the game from its start and is cut to the game's length.
 // A size limit below a game is told before the first byte, so that it leaves the old game whole.
 void writeInPlace(const OldFile& old, const GameBytes& bytes, const fs::path& shown) {
     const Descriptor file = reopen(old.handle, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

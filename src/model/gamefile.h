@@ -29,8 +29,8 @@ SavedGame decodeGame(std::span<const Byte, GameFileSize> bytes);
 // owner, group and mode. A file with a second name, an access list or attributes of its own, or
 // an owner or group the saver may not give a new file, is written in place instead, so that it
 // stays the same file and grants what it granted, and so is a writable file in a folder that
-// will not take a new file or the move. The saver's own temporaries that killed saves left in the folder are removed first.
-// Throws Error:
+// will not take a new file or the move. The saver's own temporaries that killed saves left in the
+// folder are removed first. Throws Error:
 //   Cannot create file "<path>". <reason>   (no such folder, a folder, a named pipe or device,
 //                                             a read-only file, a link loop, ...)
 //   Cannot write file "<path>". <reason>    (disk full, size limit, ...)

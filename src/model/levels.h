@@ -11,9 +11,9 @@
 
 namespace zelvano {
 
-// The Level menu's choices, in menu order.
+// The Level menu's choices, in menu order; User Define is the last.
 enum class Level { Practice, Level1, Level2, Level3, UserDefine };
-inline constexpr std::size_t LevelCount = 5;
+inline constexpr std::size_t LevelCount = static_cast<std::size_t>(Level::UserDefine) + 1;
 
 // Every run starts here; nothing is remembered from the last one.
 inline constexpr Level StartLevel = Level::Level1;

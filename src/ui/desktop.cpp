@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QUrl>
 #include <QWindow>
@@ -14,7 +15,23 @@ namespace {
 const QString GameFilter = QStringLiteral("Su Doku (*.SDO)");
 const QString GameSuffix = QStringLiteral("SDO");
 
+// Qt caches each icon's drawn pixmaps under the identity of the icon's own pixmaps, and every file
+// dialog builds its icons afresh, so nothing one dialog caches is ever found again: over a long
+// game they would fill the cache, and Qt keeps the key of every entry it evicts. While a dialog
+// is open nothing goes into the cache; its icons, a few small pixmaps, are drawn from scratch.
+class PixmapCachePause {
+public:
+    PixmapCachePause() : limit_(QPixmapCache::cacheLimit()) { QPixmapCache::setCacheLimit(0); }
+    ~PixmapCachePause() { QPixmapCache::setCacheLimit(limit_); }
+    PixmapCachePause(const PixmapCachePause&) = delete;
+    PixmapCachePause& operator=(const PixmapCachePause&) = delete;
+
+private:
+    int limit_;
+};
+
 QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+    const PixmapCachePause pause;
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     // A name that does not exist is the loader's to report, with the reason.

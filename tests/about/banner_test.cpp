@@ -31,7 +31,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace {
 
-constexpr int engineTimeoutMs = 30000;
 constexpr int probeTimeoutMs = 30000;
 constexpr int pageTimeoutMs = 15000;
 const QString testScheme = QStringLiteral("zelvanotest");
@@ -102,45 +101,12 @@ protected:
 
 namespace {
 
-struct BannerTest : testing::Test {
-    void SetUp() override {
-        std::string why;
-        if (engineUnavailable(why))
-            GTEST_SKIP() << why;
-    }
-
-    // The banner page the loopback server answers with.
-    void serve(const QByteArray& body) { server.answer("/dispbanner.php", {"200 OK", body, {}}); }
-
-    // Loads the stub's banner page into the strip and waits until it is shown.
-    QWidget* show() { return showIn(strip); }
-    QWidget* showIn(Strip& into) {
-        EXPECT_TRUE(server.listening()) << "the loopback server did not start";
-        QSignalSpy shown(into.banner, &Banner::pageShown);
-        into.banner->load(server.url("/dispbanner.php"));
-        EXPECT_TRUE(shown.wait(engineTimeoutMs))
-            << "the banner page was not shown within " << engineTimeoutMs << " ms";
-        return into.banner->view();
-    }
-
-    // Loads a page that may never finish loading in peace, and waits until a view shows it.
-    QWidget* start() { return startIn(strip); }
-    QWidget* startIn(Strip& into) {
-        EXPECT_TRUE(server.listening()) << "the loopback server did not start";
-        into.banner->load(server.url("/dispbanner.php"));
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return into.banner->view() != nullptr; }, engineTimeoutMs))
-            << "no view was made within " << engineTimeoutMs << " ms";
-        return into.banner->view();
-    }
-
+struct BannerTest : StripTest {
     static bool waitForTitle(const QWidget* view, const QString& title,
                              int timeoutMs = pageTimeoutMs) {
         return QTest::qWaitFor([&] { return titleOf(view) == title; }, timeoutMs);
     }
 
-    HttpStub server;
-    Strip strip;
     DesktopRecorder desktop;
     ModalWatch modals;
 };
@@ -258,35 +224,26 @@ TEST_F(BannerTest, AScriptWithoutAClickOpensNothing) {
     EXPECT_TRUE(desktop.opened.empty()) << "the engine handed an address to the desktop itself";
 }
 
+// After its attempts, and after the link's own move, the page asks for /done in a frame of its
+// own: the browser deals with every attempt before it.
 TEST_F(BannerTest, OneClickOpensExactlyOneWebAddressInTheUsersBrowser) {
     serve(clickablePage("window.open('https://popup.example/one');"
                         "window.open('https://popup.example/two');"
                         "location.href = 'zelvanotest:launch';"
-                        "setTimeout(function () { document.title = 'clicked'; }, 500);"));
+                        "setTimeout(function () { var done = document.createElement('iframe');"
+                        "  done.src = '/done'; document.body.appendChild(done); }, 0);"));
     QWidget* view = show();
     ASSERT_NE(view, nullptr);
     QWidget* input = readyForInput(view);
 
     QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
-    ASSERT_TRUE(waitForTitle(view, "clicked")) << "the click's handler did not run";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.asked("/done"); }, pageTimeoutMs))
+        << "the click's handler did not run to its end";
     ASSERT_EQ(strip.opened.size(), 1u);
     EXPECT_EQ(strip.opened.front().scheme(), "https");
     EXPECT_TRUE(desktop.opened.empty());
     EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"))
         << "the strip kept its page";
-}
-
-TEST_F(BannerTest, APlainLinkClickLeavesTheStripForTheUsersBrowser) {
-    serve(clickablePage(""));
-    QWidget* view = show();
-    ASSERT_NE(view, nullptr);
-    QWidget* input = readyForInput(view);
-
-    QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.opened.empty(); }, pageTimeoutMs))
-        << "the clicked link was not handed on";
-    EXPECT_EQ(strip.opened, std::vector<QUrl>{QUrl("https://maker.example/offer")});
-    EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"));
 }
 
 struct ScriptCase {
@@ -409,12 +366,7 @@ TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
 TEST_F(BannerTest, ARendererThatDiesLeavesTheStripEmpty) {
     QWidget* view = show();
     ASSERT_NE(view, nullptr);
-    QObject* page = nullptr;
-    for (QObject* child : view->children())
-        if (child->inherits("QWebEnginePage"))
-            page = child;
-    ASSERT_NE(page, nullptr);
-    const qint64 renderer = page->property("renderProcessPid").toLongLong();
+    const qint64 renderer = rendererOf(view);
     ASSERT_GT(renderer, 0);
 
     QSignalSpy unavailable(strip.banner, &Banner::viewUnavailable);

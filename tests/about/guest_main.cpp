@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char* argv[]) {
-    const zelvano::webview::EngineGround engineGround;
-    QApplication app(argc, argv);
+    zelvano::webview::EngineGround engineGround(argv[0]);
+    QApplication app(engineGround.argumentCount(), engineGround.arguments());
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,20 +6,69 @@
 #include "strip.h"
 #include "treememory.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
+
+// Every variable that anything in this process set or removed since it began, in order. The C
+// library's own functions do the work; these stand in front of them for the whole process, web
+// engine included, as the executable's symbols come first.
+namespace {
+
+std::mutex environmentChangesLock;
+std::vector<std::string> environmentChanges;
+
+void recordEnvironmentChange(const char* name) {
+    const std::lock_guard<std::mutex> lock(environmentChangesLock);
+    environmentChanges.emplace_back(name ? name : "");
+}
+
+std::vector<std::string> environmentChangesSoFar() {
+    const std::lock_guard<std::mutex> lock(environmentChangesLock);
+    return environmentChanges;
+}
+
+template <typename Function> Function cLibrary(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int setenv(const char* name, const char* value, int overwrite) {
+    static const auto real = cLibrary<int (*)(const char*, const char*, int)>("setenv");
+    recordEnvironmentChange(name);
+    return real(name, value, overwrite);
+}
+
+extern "C" int unsetenv(const char* name) {
+    static const auto real = cLibrary<int (*)(const char*)>("unsetenv");
+    recordEnvironmentChange(name);
+    return real(name);
+}
+
+extern "C" int putenv(char* assignment) {
+    static const auto real = cLibrary<int (*)(char*)>("putenv");
+    const std::string text = assignment;
+    recordEnvironmentChange(text.substr(0, text.find('=')).c_str());
+    return real(assignment);
+}
 
 namespace {
 
@@ -70,6 +119,66 @@ TEST(OpenableOnDesktop, APlainMailAddressWithAShortSubjectAndBodyAndNothingElse)
     }
 }
 
+struct FakeProcess {
+    pid_t pid;
+    std::string name;
+    pid_t parent;
+    pid_t startedBy; // the parent's thread that started it
+    std::int64_t residentPages;
+    std::vector<pid_t> otherThreads = {};
+};
+
+// A process folder laid out as the kernel's, with or without each thread's list of children.
+void writeProcessFolder(const std::filesystem::path& proc,
+                        const std::vector<FakeProcess>& processes, bool listsChildren) {
+    for (const FakeProcess& process : processes) {
+        const std::filesystem::path folder = proc / std::to_string(process.pid);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "stat") << process.pid << " (" << process.name << ") S "
+                                       << process.parent << " 1 1 0 -1 4194560\n";
+        std::ofstream(folder / "statm")
+            << 4 * process.residentPages << ' ' << process.residentPages << " 0 0 0 0 0\n";
+        std::vector<pid_t> threads = process.otherThreads;
+        threads.push_back(process.pid);
+        for (const pid_t thread : threads) {
+            const std::filesystem::path task = folder / "task" / std::to_string(thread);
+            std::filesystem::create_directories(task);
+            if (!listsChildren)
+                continue;
+            std::ofstream children(task / "children");
+            for (const FakeProcess& child : processes)
+                if (child.parent == process.pid && child.startedBy == thread)
+                    children << child.pid << ' ';
+        }
+    }
+}
+
+// The game (100, with a second thread 150) started two processes, one of which started a third;
+// another program's processes around it, one of them named to look like the game's child.
+TEST(ProcessTree, IsFoundWhetherOrNotTheKernelListsEachThreadsChildren) {
+    const std::vector<FakeProcess> processes{
+        {1, "init", 0, 0, 1000},
+        {100, "Zelvano", 1, 1, 10, {150}},
+        {101, "QtWebEngineProcess", 100, 150, 20},
+        {102, "a (b) c", 100, 100, 30},
+        {103, "QtWebEngineProcess", 101, 101, 40},
+        {200, "other) S 100 (", 1, 1, 1000},
+        {201, "other", 200, 200, 2000},
+    };
+    for (const bool listsChildren : {true, false}) {
+        SCOPED_TRACE(listsChildren ? "children listed" : "parents only");
+        QTemporaryDir proc;
+        ASSERT_TRUE(proc.isValid());
+        writeProcessFolder(proc.path().toStdString(), processes, listsChildren);
+
+        std::vector<pid_t> tree = zelvano::webview::processTree(100, proc.path().toStdString());
+        std::sort(tree.begin(), tree.end());
+        EXPECT_EQ(tree, (std::vector<pid_t>{100, 101, 102, 103}));
+        EXPECT_EQ(zelvano::webview::residentBytesOfTree(100, proc.path().toStdString()),
+                  (10 + 20 + 30 + 40) * sysconf(_SC_PAGESIZE));
+    }
+}
+
 struct GuestTest : StripTest {
     std::string requests() const {
         std::string lines;
@@ -86,18 +195,53 @@ struct GuestTest : StripTest {
     }
 };
 
-TEST_F(GuestTest, AClickedMailLinkReachesTheDesktopAsAPlainNewMail) {
-    serve(page(readyOnMouse,
-               "<a href=\"mailto:hi@maker.example?subject=Hi&attach=%2Fetc%2Fpasswd"
-               "&cc=x@evil.example\" style=\"display:block;width:100vw;height:100vh\">Mail</a>"));
-    QWidget* view = show();
-    ASSERT_NE(view, nullptr);
-    QWidget* input = readyForInput(view);
+// The engine takes the banner's switches from the application's command line, where the toolkit
+// left them, and never from the environment, which other threads read without a lock. (The
+// engine sets a variable of its own, force_s3tc_enable, as it starts; the program has no say.)
+TEST_F(GuestTest, TheBannersEngineSwitchesReachTheEngineOnlyThroughTheCommandLine) {
+    QStringList expected{QCoreApplication::arguments().value(0),
+                         QString::fromLatin1(zelvano::webview::engineSwitchesMark)};
+    for (const QByteArray& engineSwitch : zelvano::webview::bannerEngineSwitches())
+        expected << QString::fromLatin1(engineSwitch);
+    EXPECT_EQ(QCoreApplication::arguments(), expected)
+        << "the toolkit took some for its own: "
+        << QCoreApplication::arguments().join(QLatin1Char(' ')).toStdString();
 
-    QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.opened.empty(); }, pageTimeoutMs))
-        << "the clicked mail link reached nothing";
-    EXPECT_EQ(strip.opened, std::vector<QUrl>{QUrl("mailto:hi@maker.example?subject=Hi")});
+    ASSERT_NE(show(), nullptr);
+    for (const std::string& name : environmentChangesSoFar())
+        EXPECT_NE(name, "QTWEBENGINE_CHROMIUM_FLAGS")
+            << "the switches went through the environment";
+}
+
+// A real click on a link leaves the strip for the player's browser or mail program; a mail link
+// goes there as a plain new mail.
+TEST_F(GuestTest, AClickedLinkLeavesTheStripForTheDesktop) {
+    const struct {
+        const char* what;
+        QByteArray href;
+        QUrl opened;
+    } cases[] = {
+        {"web page", "https://maker.example/offer", QUrl("https://maker.example/offer")},
+        {"mail", "mailto:hi@maker.example?subject=Hi&attach=%2Fetc%2Fpasswd&cc=x@evil.example",
+         QUrl("mailto:hi@maker.example?subject=Hi")},
+    };
+    strip.window.hide(); // each case has a strip of its own, which must be the one under the mouse
+    for (const auto& link : cases) {
+        SCOPED_TRACE(link.what);
+        Strip fresh;
+        serve(page(readyOnMouse, "<a href=\"" + link.href +
+                                     "\" style=\"display:block;width:100vw;height:100vh\">Go</a>"));
+        QWidget* view = showIn(fresh);
+        ASSERT_NE(view, nullptr);
+        QWidget* input = readyForInput(view);
+
+        QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.opened.empty(); }, pageTimeoutMs))
+            << "the clicked link reached nothing";
+        EXPECT_EQ(fresh.opened, std::vector<QUrl>{link.opened});
+        EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"))
+            << "the strip kept its page";
+    }
 }
 
 TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsPerStartAndNoMore) {
@@ -106,10 +250,12 @@ TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsPerStartAndNoMore) {
     serve(page("<script>addEventListener('load', function () {"
                "  setTimeout(function () { location.replace('/loop'); }, 10); });</script>",
                "Banner"));
-    ASSERT_NE(show(), nullptr);
-    // A loop on the loopback interface goes round in milliseconds.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return gets() > 5; }, 3000))
-        << gets() << " loads of the strip's page: " << requests();
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    // The move ends, refused or given up by the engine, only after every load it asked for.
+    QSignalSpy moved(view, SIGNAL(loadFinished(bool)));
+    ASSERT_TRUE(moved.wait(pageTimeoutMs)) << "the move never ended: " << requests();
+    EXPECT_LE(gets(), 5) << gets() << " loads of the strip's page: " << requests();
     EXPECT_GE(gets(), 3) << "the move and its redirect were not followed: " << requests();
 }
 
@@ -134,14 +280,10 @@ TEST_F(GuestTest, APageThatOutgrowsTheCeilingLosesItsViewAndTheGameGoesOn) {
     QSignalSpy gone(strip.banner, &Banner::viewUnavailable);
     QWidget* view = start();
     ASSERT_NE(view, nullptr);
-    QObject* page = nullptr;
-    for (QObject* child : view->children())
-        if (child->inherits("QWebEnginePage"))
-            page = child;
-    ASSERT_NE(page, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return titleOf(view).startsWith("grown"); }, pageTimeoutMs))
         << "the page did not start to grow";
-    const qint64 renderer = page->property("renderProcessPid").toLongLong();
+    const qint64 renderer = rendererOf(view);
+    ASSERT_GT(renderer, 0) << "the view has no page process";
     const int heapLimitMiB = titleOf(view).section(QStringLiteral("heap limit "), 1).toInt();
     EXPECT_GT(heapLimitMiB, 0) << titleOf(view).toStdString();
     EXPECT_LE(heapLimitMiB, 2 * zelvano::webview::javaScriptHeapMiB) << "the page's own heap";

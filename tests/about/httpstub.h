@@ -1,17 +1,40 @@
-// A tiny HTTP/1.0 server on the loopback interface. Every request gets the same answer unless its
-// path, or its method and path, was given one of its own; it keeps the request line of everything
-// it was asked.
+// A tiny HTTP/1.0 server on the loopback interface, plain or over TLS. Every request gets the same
+// answer unless its path, or its method and path, was given one of its own; it keeps the request
+// line of everything it was asked.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <optional>
 #include <utility>
 #include <vector>
+
+// Hands out each connection at once; over TLS, as a socket whose handshake has begun (what the
+// server reads from it is what the handshake let through).
+class StubServer : public QTcpServer {
+public:
+    std::optional<QSslConfiguration> tls;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        if (!tls) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setSslConfiguration(*tls);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+};
 
 class HttpStub : public QObject {
 public:
@@ -36,10 +59,16 @@ public:
         answers_.insert(request, std::move(answer));
     }
 
+    // From now on the server speaks HTTPS with this certificate and key.
+    void useTls(const QSslConfiguration& tls) { server_.tls = tls; }
+
     bool listening() const { return server_.isListening(); }
     // host: "127.0.0.1", or "localhost" for the same server under another host name
     QUrl url(const QString& path, const QString& host = QStringLiteral("127.0.0.1")) const {
-        return QUrl(QStringLiteral("http://%1:%2%3").arg(host).arg(server_.serverPort()).arg(path));
+        return QUrl(QStringLiteral("%1://%2:%3%4")
+                        .arg(server_.tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+                        .arg(server_.serverPort())
+                        .arg(path));
     }
     int requests() const { return static_cast<int>(requestLines_.size()); }
     // "GET /dispbanner.php", "HEAD /dispbanner.php", ...
@@ -87,7 +116,7 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer server_;
+    StubServer server_;
     Answer answer_;
     QHash<QByteArray, Answer> answers_;
     QHash<QTcpSocket*, QByteArray> pending_;

@@ -131,6 +131,54 @@ TEST(BannerWithoutPage, LeavesTheStripEmptyAndNeverMapsTheWebEngine) {
     }
 }
 
+// The banner child's environment behind the loopback proxy: a home of its own, the headless
+// platform, no proxy settings but http_proxy, and the given resolver preloaded.
+QProcessEnvironment behindProxy(const HttpStub& proxy, const QString& home, const char* resolver) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"no_proxy", "NO_PROXY", "https_proxy", "HTTPS_PROXY", "HTTP_PROXY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("http_proxy"),
+                       QStringLiteral("http://127.0.0.1:%1").arg(proxy.url("/").port()));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(resolver));
+    // A sanitized child would otherwise refuse a preloaded library ahead of its runtime.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+    return environment;
+}
+
+struct ChildRun {
+    bool ended = false;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs the banner child on the page until its check has ended. The child's own requests need
+// this loop: the proxy answers from it.
+ChildRun runBannerChild(const QProcessEnvironment& environment, const QString& page) {
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(BANNER_CHILD), {page});
+    ChildRun run;
+    if (!child.waitForStarted()) {
+        run.errors = child.errorString().toUtf8();
+        return run;
+    }
+    run.ended =
+        QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, checkTimeoutMs);
+    if (!run.ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    run.output = child.readAllStandardOutput();
+    run.errors = child.readAllStandardError();
+    return run;
+}
+
+const QString namedPage = QStringLiteral("http://zelvano.test/dispbanner.php");
+const QByteArray proxiedCheck = "HEAD http://zelvano.test/dispbanner.php";
+
 // A GNOME session without a message bus, where the system's proxy lookup would ask the desktop's
 // settings service and so start a bus of its own (through dbus-launch) that outlives the game,
 // leaving files in the player's home. The check still honours the proxy set in the environment.
@@ -139,7 +187,7 @@ TEST(BannerInASessionWithoutAMessageBus, UsesTheEnvironmentsProxyAndStartsNoBus)
     HttpStub proxy;
     ASSERT_TRUE(proxy.listening());
     // A redirect, so that the child never goes on to start the web engine.
-    proxy.answer("HEAD http://zelvano.test/dispbanner.php", {"302 Found", {}, {}});
+    proxy.answer(proxiedCheck, {"302 Found", {}, {}});
     QTemporaryDir home;
     QTemporaryDir tools;
     ASSERT_TRUE(home.isValid() && tools.isValid());
@@ -151,45 +199,40 @@ TEST(BannerInASessionWithoutAMessageBus, UsesTheEnvironmentsProxyAndStartsNoBus)
     launcher.close();
     launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "no_proxy", "NO_PROXY",
-                             "https_proxy", "HTTPS_PROXY", "HTTP_PROXY"})
+    QProcessEnvironment environment = behindProxy(proxy, home.path(), LOOPBACK_RESOLVER);
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("PATH"), tools.path() + QStringLiteral(":/usr/bin:/bin"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // Only the bus's launcher would use the display, and it is a stand-in.
     environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
     environment.insert(QStringLiteral("DESKTOP_SESSION"), QStringLiteral("gnome"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    environment.insert(QStringLiteral("http_proxy"),
-                       QStringLiteral("http://127.0.0.1:%1").arg(proxy.url("/").port()));
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LOOPBACK_RESOLVER));
-    // A sanitized child would otherwise refuse a preloaded library ahead of its runtime.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QStringLiteral(BANNER_CHILD),
-                {QStringLiteral("http://zelvano.test/dispbanner.php")});
-    ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
-    // The child's own events need this loop: the proxy answers from it.
-    const bool ended =
-        QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, checkTimeoutMs);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << "the check had not ended after " << checkTimeoutMs << " ms";
-    EXPECT_EQ(child.readAllStandardOutput(), "down\n")
-        << child.readAllStandardError().toStdString();
-    EXPECT_EQ(proxy.requestLines(),
-              std::vector<QByteArray>{"HEAD http://zelvano.test/dispbanner.php"})
+    const ChildRun run = runBannerChild(environment, namedPage);
+    ASSERT_TRUE(run.ended) << "the check had not ended after " << checkTimeoutMs << " ms "
+                           << run.errors.toStdString();
+    EXPECT_EQ(run.output, "down\n") << run.errors.toStdString();
+    EXPECT_EQ(proxy.requestLines(), std::vector<QByteArray>{proxiedCheck})
         << "the check did not go through the proxy in http_proxy";
     EXPECT_FALSE(QFile::exists(launched)) << "something asked for a message bus";
     EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{})
         << "the check left files in the player's home";
+}
+
+// Where only the proxy can look host names up, the check leaves the name to the proxy.
+TEST(BannerBehindAProxy, AsksTheProxyForAHostThatOnlyTheProxyCanName) {
+    HttpStub proxy;
+    ASSERT_TRUE(proxy.listening());
+    proxy.answer(proxiedCheck, {"302 Found", {}, {}}); // as above: no web engine in the child
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const ChildRun run =
+        runBannerChild(behindProxy(proxy, home.path(), NUMERIC_RESOLVER), namedPage);
+    ASSERT_TRUE(run.ended) << "the check had not ended after " << checkTimeoutMs << " ms "
+                           << run.errors.toStdString();
+    EXPECT_EQ(run.output, "down\n") << run.errors.toStdString();
+    EXPECT_EQ(proxy.requestLines(), std::vector<QByteArray>{proxiedCheck})
+        << "the check looked the name up itself instead of asking the proxy";
 }
 
 // The engine would end the whole process here; the banner must not even load it.

@@ -64,6 +64,14 @@ inline QByteArray page(const QByteArray& head, const QByteArray& body) {
 
 inline QString titleOf(const QWidget* view) { return view->property("title").toString(); }
 
+// The process that runs the view's page; 0 where the view has no page or the page no process.
+inline qint64 rendererOf(const QWidget* view) {
+    for (const QObject* child : view->children())
+        if (child->inherits("QWebEnginePage"))
+            return child->property("renderProcessPid").toLongLong();
+    return 0;
+}
+
 // Sets the title once the renderer takes the mouse.
 inline const QByteArray readyOnMouse =
     "<script>document.addEventListener('mousemove', function () {"
@@ -98,14 +106,15 @@ struct StripTest : testing::Test {
     // The banner page the loopback server answers with.
     void serve(const QByteArray& body) { server.answer("/dispbanner.php", {"200 OK", body, {}}); }
 
-    // Loads the stub's banner page into the strip and waits until it is shown.
-    QWidget* show() {
+    // Loads the stub's banner page into the strip (or another) and waits until it is shown.
+    QWidget* show() { return showIn(strip); }
+    QWidget* showIn(Strip& into) {
         EXPECT_TRUE(server.listening()) << "the loopback server did not start";
-        QSignalSpy shown(strip.banner, &Banner::pageShown);
-        strip.banner->load(server.url("/dispbanner.php"));
+        QSignalSpy shown(into.banner, &Banner::pageShown);
+        into.banner->load(server.url("/dispbanner.php"));
         EXPECT_TRUE(shown.wait(engineTimeoutMs))
             << "the banner page was not shown within " << engineTimeoutMs << " ms";
-        return strip.banner->view();
+        return into.banner->view();
     }
 
     // Loads a page that may never finish loading in peace, and waits until a view shows it.

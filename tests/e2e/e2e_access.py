@@ -115,10 +115,8 @@ class AccessSession:
             names = [n for n in os.listdir(runtime) if n.startswith("wayland-") and
                      not n.endswith(".lock")] if os.access(runtime, os.R_OK) else []
             return names and os.path.join(runtime, names[0])
-        try:
-            path = wait_for("sway's socket", wayland_socket)
-        except Failure:
-            path = "ended"
+        # A sway that ended could not start here; one that runs without a socket is a fault.
+        path = wait_for("sway's socket", wayland_socket)
         if path == "ended":
             with open(log, errors="replace") as f:
                 raise Skip(f"sway could not start here: {f.read().strip()[-800:]}")

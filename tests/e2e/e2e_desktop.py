@@ -159,8 +159,8 @@ class BannerServer(http.server.ThreadingHTTPServer):
 
     def __init__(self, certificate, key):
         self.requests = []
-        # The page is held back until the window has been looked at: the web view's arrival
-        # makes the main window anew, which is awkward to watch in mid-check.
+        # The page is held back until the window has been looked at, so that the window checks
+        # see the program before any of its banner.
         self.release = threading.Event()
         super().__init__(("127.0.0.1", 443), BannerHandler)
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -219,6 +219,24 @@ def mapped_files(pid):
         return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6}
 
 
+def engine_processes(pid):
+    """The web engine's helper processes that the program started."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rpartition(")")[2].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read()
+        except (OSError, ValueError, IndexError):
+            continue
+        if parent == pid and b"QtWebEngineProcess" in command:
+            found.append(int(entry))
+    return found
+
+
 def check_web_module(s, server, module):
     wait_for("the program to ask for the banner page",
              lambda: BANNER_PATH in server.requests, timeout=60)
@@ -226,11 +244,14 @@ def check_web_module(s, server, module):
     mapped = wait_for(f"the program to load its web module {module}",
                       lambda: (s.check_alive(), module in mapped_files(s.app.pid))[1], timeout=90)
     step(f"the web module is mapped from {module}")
-    # The toolkit makes the main window anew, as an OpenGL surface, for the view.
-    old = s.main
-    s.main = wait_for("the main window to be made anew for the web view", lambda: (
-        lambda new: new[0] if new else None)([w for w in s.main_windows() if w != old]))
-    step(f"the main window is now 0x{s.main:x}")
+    # The engine's own process comes once the view is made; the view draws without GL, so the
+    # main window stays the one it was.
+    wait_for("the web engine's process to start",
+             lambda: (s.check_alive(), engine_processes(s.app.pid))[1], timeout=60)
+    windows = s.main_windows()
+    if windows != [s.main]:
+        raise Failure(f"main windows 0x{s.main:x} before the view, {windows} with it")
+    step(f"the web view is up and the main window is still 0x{s.main:x}")
     others = {f for f in mapped_files(s.app.pid) if f.endswith("zelvano_webview.so")}
     if others != {module}:
         raise Failure(f"web modules mapped: {sorted(others)}, expected only {module}")

@@ -346,6 +346,19 @@ INSTANTIATE_TEST_SUITE_P(
                      return game;
                  }},
                 "Permission denied"},
+        // A file someone else put in a folder anyone may add to, open to all, waits to catch a
+        // game its maker may read and change; the system refuses to open it for a new file,
+        // and so does a save, in place or not.
+        Refused{{"GamePlantedInASharedFolder", "give files to another user",
+                 [](const fs::path& folder) {
+                     const fs::path shared = folder / "shared";
+                     fs::create_directory(shared);
+                     setMode(shared, 01777);
+                     const fs::path game = oldGame(shared / "game.SDO", 0666);
+                     giveToAnotherUser(game);
+                     return game;
+                 }},
+                "Permission denied"},
         // Someone else's link in a folder anyone may add to could steer a save onto any file the
         // player may write; the system refuses to follow such a link, and so does a save.
         Refused{{"LinkPlantedInASharedFolder", "give a link to another user",

@@ -7,12 +7,19 @@
 #include "weblinks.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 TEST_F(WindowTest, AboutShowsAFreshModalBoxEachTime) {
@@ -99,23 +106,87 @@ TEST_F(WindowTest, TheTestWindowLeavesTheBannerOut) {
     EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("WebBrowser1")), nullptr);
 }
 
-// As root with the engine's sandbox on, the banner stops at its engine check and gives up on its
-// view without asking the network anything: its start shows, and nothing leaves the machine.
+namespace {
+
+// A loopback port where nothing listens, so that a connection to it is refused at once; 0 if no
+// free port could be found.
+int closedLoopbackPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    close(probe);
+    return port;
+}
+
+bool hostCheckLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("zelvano_hostcheck");
+}
+
+// The global thread pool with one thread for one scope: tasks then run one after the other, in
+// the order they were queued.
+class OneThreadInThePool {
+public:
+    OneThreadInThePool() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
+    ~OneThreadInThePool() { QThreadPool::globalInstance()->setMaxThreadCount(threads_); }
+    OneThreadInThePool(const OneThreadInThePool&) = delete;
+    OneThreadInThePool& operator=(const OneThreadInThePool&) = delete;
+
+    // Runs an empty task and returns once it has run: every task queued before it has ended.
+    static bool drain() {
+        std::atomic<bool> ran{false};
+        QThreadPool::globalInstance()->start([&ran] { ran = true; });
+        return QTest::qWaitFor([&] { return ran.load(); }, 30000);
+    }
+
+private:
+    int threads_ = QThreadPool::globalInstance()->maxThreadCount();
+};
+
+} // namespace
+
+// Nothing of the banner may leave the machine here: as root with the engine's sandbox on, it stops
+// at its engine check and gives up on its view; elsewhere it goes on to its host check, whose
+// proxy is a loopback port where nothing listens (a proxy is left the host's name: no name server
+// is asked).
 TEST(BannerInTheWindow, TheProgramsWindowStartsItsBannerInTheStripOnlyOnceShown) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root: elsewhere the banner would go on to ask for its host";
-    ScopedEnvironment sandboxOn;
-    sandboxOn.unset("QTWEBENGINE_DISABLE_SANDBOX");
-    sandboxOn.unset("QTWEBENGINE_CHROMIUM_FLAGS");
+    ScopedEnvironment environment;
+    environment.unset("QTWEBENGINE_DISABLE_SANDBOX");
+    environment.unset("QTWEBENGINE_CHROMIUM_FLAGS");
+    const int closedPort = closedLoopbackPort();
+    ASSERT_GT(closedPort, 0) << "no free loopback port";
+    for (const char* name : {"https_proxy", "http_proxy"})
+        environment.set(name, "http://127.0.0.1:" + QByteArray::number(closedPort));
+    for (const char* name : {"HTTPS_PROXY", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
+        environment.unset(name);
+    ASSERT_FALSE(hostCheckLoaded()) << "an earlier test loaded the banner's host check";
+
+    // The banner's first step, its engine check and the host check's loading, runs on the global
+    // pool and hands its result to the event loop. Were it started with the window, it would
+    // have ended before an empty task queued after it, and its result would be waiting.
+    const OneThreadInThePool oneThread;
     TForm1 window;
     auto* banner = window.findChild<Banner*>();
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->parent(), window.findChild<QFrame*>(QStringLiteral("Panel1")));
-    QSignalSpy started(banner, &Banner::viewUnavailable);
-    // Its engine check takes a few milliseconds once started.
-    EXPECT_FALSE(started.wait(500)) << "the banner started before its window was on screen";
+    QSignalSpy gaveUp(banner, &Banner::viewUnavailable);
+    QSignalSpy checked(banner, &Banner::probeFinished);
+    QCoreApplication::processEvents(); // whatever the window left for the event loop
+    ASSERT_TRUE(OneThreadInThePool::drain()) << "the pool never ran a task";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gaveUp.isEmpty() && checked.isEmpty() && !hostCheckLoaded())
+        << "the banner started before its window was on screen";
 
     window.show();
-    EXPECT_TRUE(started.wait(30000)) << "the banner never started once its window was shown";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !gaveUp.isEmpty() || !checked.isEmpty(); }, 30000))
+        << "the banner never started once its window was shown";
     EXPECT_EQ(banner->view(), nullptr);
 }

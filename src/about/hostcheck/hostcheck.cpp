@@ -40,6 +40,11 @@ public:
         : QObject(request.owner), page_(request.page), finished_(request.finished) {}
 
     void start() {
+        // A proxy looks the name up itself, and on some networks only the proxy can.
+        if (reachedThroughProxy()) {
+            send(QNetworkAccessManager::HeadOperation);
+            return;
+        }
         // Looking the host up first keeps the TLS libraries out of the many games that run
         // offline or with a banner host that does not exist.
         QHostInfo::lookupHost(page_.host(), this, [this](const QHostInfo& host) {
@@ -51,6 +56,12 @@ public:
     }
 
 private:
+    bool reachedThroughProxy() const {
+        EnvironmentProxy environment;
+        const QList<QNetworkProxy> proxies = environment.queryProxy(QNetworkProxyQuery(page_));
+        return !proxies.isEmpty() && proxies.front().type() != QNetworkProxy::NoProxy;
+    }
+
     void send(QNetworkAccessManager::Operation operation) {
         if (!network_) {
             network_ = new QNetworkAccessManager(this);

@@ -8,21 +8,29 @@ QT_END_NAMESPACE
 
 namespace zelvano::webview {
 
-EngineGround::EngineGround() {
+EngineGround::EngineGround(const char* programName) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Qt's own cache of compiled shaders, kept in the player's home, is of no use to a banner.
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
-    qt_gl_set_global_share_context(&shareContext_);
+    setEngineShareContext(&shareContext_);
+
+    arguments_.emplace_back(programName);
+    arguments_.emplace_back(engineSwitchesMark);
+    for (QByteArray& engineSwitch : bannerEngineSwitches())
+        arguments_.push_back(std::move(engineSwitch));
+    for (QByteArray& argument : arguments_)
+        argumentPointers_.push_back(argument.data());
+    argumentCount_ = static_cast<int>(argumentPointers_.size());
+    argumentPointers_.push_back(nullptr); // argv ends in a null pointer
 }
 
-EngineGround::~EngineGround() { qt_gl_set_global_share_context(nullptr); }
+EngineGround::~EngineGround() { setEngineShareContext(nullptr); }
 
-QByteArray bannerEngineFlags(const QByteArray& ownFlags) {
-    // One renderer for the page and all its frames, and a bound on the heap of its scripts.
-    const QByteArray limits = "--renderer-process-limit=1 --js-flags=--max-old-space-size=" +
-                              QByteArray::number(javaScriptHeapMiB);
-    const QByteArray own = ownFlags.trimmed();
-    return own.isEmpty() ? limits : own + ' ' + limits;
+std::vector<QByteArray> bannerEngineSwitches() {
+    return {"--renderer-process-limit=1",
+            "--js-flags=--max-old-space-size=" + QByteArray::number(javaScriptHeapMiB)};
 }
+
+void setEngineShareContext(QOpenGLContext* context) { qt_gl_set_global_share_context(context); }
 
 } // namespace zelvano::webview

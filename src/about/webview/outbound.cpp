@@ -55,10 +55,14 @@ std::optional<QUrl> mailForDesktop(const QUrl& mailto) {
     return mailTo(address);
 }
 
+bool isWebScheme(const QString& scheme) {
+    return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+}
+
 std::optional<QUrl> openableOnDesktop(const QUrl& url) {
     if (!url.isValid())
         return std::nullopt;
-    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+    if (isWebScheme(url.scheme()))
         return url;
     return mailForDesktop(url);
 }

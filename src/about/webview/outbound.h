@@ -19,6 +19,9 @@ inline constexpr int longestMailLink = 2000;
 // address that is missing, not plain, more than one, or too long.
 std::optional<QUrl> mailForDesktop(const QUrl& mailto);
 
+// http and https: what the strip may show, and what it may hand on as it stands.
+bool isWebScheme(const QString& scheme);
+
 // What a click in the strip may open on the desktop: web addresses as they are, mail addresses
 // as mailForDesktop leaves them, nothing else.
 std::optional<QUrl> openableOnDesktop(const QUrl& url);

@@ -34,11 +34,6 @@
 
 #include <unistd.h>
 
-// Qt's own setter for the context that the engine shares its GL resources through.
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-QT_END_NAMESPACE
-
 namespace {
 
 using zelvano::webview::ViewRequest;
@@ -62,7 +57,7 @@ void drawWithoutGl() {
     // The engine reads the shared context even when it draws without GL; the program sets one
     // before the application object exists (EngineGround), a test may not.
     if (!QOpenGLContext::globalShareContext())
-        qt_gl_set_global_share_context(new QOpenGLContext(QCoreApplication::instance()));
+        zelvano::webview::setEngineShareContext(new QOpenGLContext(QCoreApplication::instance()));
 }
 
 // Drawing without GL by choice, the engine still says on every start that it found no GL to draw
@@ -103,21 +98,13 @@ private:
     QByteArray was_;
 };
 
-// The engine reads its switches once, when its first profile is made, and asks the platform
-// then whether it can draw with GL: on X11 that loads a GL driver, Mesa's rasteriser alone some
-// 20 ms of loading and tens of MiB, in the middle of the game's event loop, only for the engine to
-// draw in software as it is told. Both are set for that moment only; the X11 platform settles
-// its GL once, at that first question.
-template <typename Make> auto withBannerEngineSettings(Make make) {
-    constexpr char flagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-    const VariableForNow flags(flagsVariable,
-                               zelvano::webview::bannerEngineFlags(qgetenv(flagsVariable)));
+// The first profile asks the platform whether it can draw with GL: on X11 that loads a GL driver,
+// Mesa's rasteriser alone some 20 ms of loading and tens of MiB, in the middle of the game's event
+// loop, only for the engine to draw in software as it is told. The X11 platform settles its GL
+// once, at that first question, so the variable is needed for that moment only.
+template <typename Make> auto withoutGlDriver(Make make) {
     const VariableForNow noGl("QT_XCB_GL_INTEGRATION", "none");
     return make();
-}
-
-bool isWebScheme(const QString& scheme) {
-    return scheme == QLatin1String("https") || scheme == QLatin1String("http");
 }
 
 int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
@@ -131,7 +118,7 @@ public:
     // No qrc:, file: or other local content in any frame, and the strip itself stays on the
     // banner's site; frames inside the banner may show other sites.
     bool admits(const QUrl& url, bool isMainFrame) const {
-        return isWebScheme(url.scheme()) && (!isMainFrame || holds(url));
+        return zelvano::webview::isWebScheme(url.scheme()) && (!isMainFrame || holds(url));
     }
 
 private:
@@ -484,8 +471,9 @@ extern "C" Q_DECL_EXPORT void zelvano_make_web_view(const ViewRequest& request) 
     drawWithoutGl();
     quietAboutMissingGl();
     QTimer::singleShot(0, request.parent, [request] {
-        auto* profile = withBannerEngineSettings(
-            [&] { return new QWebEngineProfile(request.parent); }); // starts the engine
+        // The first profile starts the engine, with the switches that EngineGround put on the
+        // application's command line.
+        auto* profile = withoutGlDriver([&] { return new QWebEngineProfile(request.parent); });
         QTimer::singleShot(0, profile, [request, profile] {
             auto* view = new BannerView(request, profile);
             request.viewMade(view);
