@@ -1,5 +1,7 @@
-// Benchmark builds only: watches the main thread's event loop from the moment it starts and,
-// after a fixed time, prints its longest pause and the process tree's memory, then quits.
+// Benchmark builds only: watches the main thread's event loop from the moment the application
+// object is made and, after a fixed time, prints its longest pause, the sum of its long pauses and
+// the process tree's memory, then quits. The time from the application object to the event loop's
+// first turn counts as a pause too: in it the program builds and first shows its window.
 // It is linked into a program, never switched on by anything the program reads.
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,7 +15,7 @@
 namespace {
 
 constexpr int tickMs = 2;
-constexpr qint64 listedGapMs = 50; // pauses this long are listed with when they began
+constexpr qint64 listedGapMs = 50; // pauses this long are listed with when they began, and summed
 constexpr int runMs = ZELVANO_GAP_PROBE_RUN_MS;
 
 // Proportional set sizes of this process and all its descendants, in KiB.
@@ -51,12 +53,14 @@ public:
 private:
     void onTick() {
         const qint64 now = clock_.elapsed();
-        if (last_ >= 0 && now - last_ >= listedGapMs)
+        if (now - last_ >= listedGapMs) {
             listed_ += QStringLiteral("%1%2+%3")
                            .arg(listed_.isEmpty() ? "" : ",")
                            .arg(last_)
                            .arg(now - last_);
-        if (last_ >= 0 && now - last_ > longest_) {
+            longSum_ += now - last_;
+        }
+        if (now - last_ > longest_) {
             longest_ = now - last_;
             longestAt_ = last_;
         }
@@ -68,9 +72,10 @@ private:
     void finish() {
         tick_.stop();
         std::fprintf(stderr,
-                     "gap-probe: longest_gap_ms=%lld starting_at_ms=%lld tree_pss_kib=%lld "
-                     "gaps_at_ms=%s started_epoch_ms=%lld\n",
+                     "gap-probe: longest_gap_ms=%lld starting_at_ms=%lld long_gaps_sum_ms=%lld "
+                     "tree_pss_kib=%lld gaps_at_ms=%s started_epoch_ms=%lld\n",
                      static_cast<long long>(longest_), static_cast<long long>(longestAt_),
+                     static_cast<long long>(longSum_),
                      static_cast<long long>(treePssKiB(QCoreApplication::applicationPid())),
                      listed_.isEmpty() ? "none" : qPrintable(listed_),
                      static_cast<long long>(startedAt_));
@@ -80,9 +85,10 @@ private:
 
     QElapsedTimer clock_;
     QTimer tick_;
-    qint64 last_ = -1;
+    qint64 last_ = 0; // the application object's making, then the last turn of the loop
     qint64 longest_ = 0;
     qint64 longestAt_ = 0;
+    qint64 longSum_ = 0;
     QString listed_; // "began+length" of every long pause
     qint64 startedAt_ = 0;
 };

@@ -11,6 +11,9 @@
 
 #include <utility>
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr char viewName[] = "WebBrowser1";
@@ -30,17 +33,50 @@ template <typename Work, typename Then> void afterWork(QObject* context, Work wo
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
-// Whether the engine may start here at all and, only where it may, the check's function (nullptr
-// without its module). Both take long enough to be felt: a child process, a module's libraries.
+// Whether the environment names a proxy, through which the check's module may reach the host.
+// The module alone knows which hosts pass it by (no_proxy); here any named proxy counts.
+bool proxyIsNamed() {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"})
+        if (!qgetenv(name).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+// Whether the system's resolver knows the host at all. Asked before the check's module is
+// loaded, so that a game that is offline, or whose banner host does not exist, never maps the
+// network library and the libraries it brings. Behind a proxy the name is left to the proxy,
+// which on some networks is the only one that can look it up.
+bool hostIsKnown(const QUrl& page) {
+    const QByteArray host = page.host(QUrl::FullyEncoded).toLatin1();
+    if (host.isEmpty())
+        return false;
+    if (proxyIsNamed())
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.constData(), nullptr, &hints, &found) != 0)
+        return false;
+    freeaddrinfo(found);
+    return true;
+}
+
+// Whether the engine may start here at all and, only where it may and the page's host is known,
+// the check's function (nullptr without its module). Each takes long enough to be felt: a child
+// process, the resolver, a module's libraries.
 struct HostCheckModule {
     bool engineMayStart = false;
+    bool hostKnown = false;
     CheckHost check = nullptr;
 };
 
-HostCheckModule findHostCheck() {
+HostCheckModule findHostCheck(const QUrl& page) {
     if (!webEngineCanStart(EngineEnvironment::current()))
         return {};
-    return {true,
+    if (!hostIsKnown(page))
+        return {true, false, nullptr};
+    return {true, true,
             findModuleFunction<CheckHost>(Module::HostCheck, zelvano::hostcheck::checkHostSymbol)};
 }
 
@@ -54,11 +90,11 @@ Banner::Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl)
 QWidget* Banner::view() const { return view_; }
 
 void Banner::load(const QUrl& page) {
-    afterWork(this, findHostCheck, [this, page](HostCheckModule module) {
+    afterWork(this, [page] { return findHostCheck(page); }, [this, page](HostCheckModule module) {
         if (!module.engineMayStart)
             emit viewUnavailable();
-        else if (!module.check)
-            emit probeFinished(false); // nothing to check with, so nothing to show
+        else if (!module.hostKnown || !module.check)
+            emit probeFinished(false); // nowhere to ask, or nothing to ask with: nothing to show
         else
             checkHost(module.check, page);
     });

@@ -1,7 +1,8 @@
 // The banner in the strip under the board. The network and the web engine behind it are heavy,
 // and the engine runs someone else's page, so both are loaded only after the window is on
-// screen: the host check first, from a module of its own, and the engine only once the banner
-// page's host has answered, and only where it can run without taking the game down with it.
+// screen: the host check first, from a module of its own and only once the system's resolver
+// knows the banner page's host, and the engine only once that host has answered, and only where
+// it can run without taking the game down with it.
 #pragma once
 
 #include "aboutdlg.h"
@@ -22,7 +23,7 @@ public:
     Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl);
 
     // The main window calls this once, after it is on screen. It returns at once: whether the
-    // engine may run here, and the modules, are found on a worker thread.
+    // engine may run here, the page's host, and the modules are found on a worker thread.
     void load(const QUrl& page);
     // The memory the program's whole process tree may take while a page is shown (tests lower it).
     void setMemoryCeiling(std::int64_t bytes) { memoryCeiling_ = bytes; }

@@ -2,7 +2,8 @@
 #include "Unit1.h"
 #include "enginesetup.h"
 #include "gamefile.h"
-#include "pictures.h"
+#include "menubarstyle.h"
+#include "sessionbus.h"
 
 #include <QApplication>
 
@@ -16,14 +17,18 @@ char fallbackName[] = "Zelvano";
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any library could ask for a message bus.
+    zelvano::keepSessionBusFromStarting();
     zelvano::ignoreFileSizeSignal();
     // The banner's web engine, if it ever starts, needs this in place before the application.
     // The program takes nothing from its command line, so the toolkit is not given the chance
     // to either: it sees the program's name and the engine's switches that the ground holds.
     zelvano::webview::EngineGround engineGround(argc > 0 && argv[0] ? argv[0] : fallbackName);
     QApplication app(engineGround.argumentCount(), engineGround.arguments());
-    app.setWindowIcon(zelvano::pictures::programIcon());
+    QApplication::setStyle(new MenuBarStyle); // the application owns its style
     TForm1 form;
+    // The program's other windows (boxes, dialogs) carry the main window's icon, once it has one.
+    QObject::connect(&form, &QWidget::windowIconChanged, &QApplication::setWindowIcon);
     form.show();
     const int status = app.exec();
     // Closing the window ends the program at once. Nothing is saved at the end, and tearing

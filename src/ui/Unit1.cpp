@@ -38,6 +38,11 @@ constexpr int ControlFontPixels = 11;
 constexpr int StripHeight = 118;
 constexpr QPoint DonationOffset(488, 86);
 constexpr QSize DonationPicture(62, 31);
+// What waits for the window's first frame comes this long after it, so that the display has the
+// machine to itself while it puts that frame on screen; and at most this long after the window
+// was shown, for a window that is never drawn on screen (started minimised, or under another).
+constexpr int AfterFirstFrameMs = 100;
+constexpr int FirstFrameLatestMs = 1000;
 
 const QString StartCaption = QStringLiteral("Zelvano");
 const QString PlayCaption = QStringLiteral("Su Doku");
@@ -94,7 +99,6 @@ TForm1::TForm1(QWidget* parent, BannerUse bannerUse)
       random_(std::make_unique<ClockRandom>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(StartCaption);
-    setWindowIcon(pictures::programIcon());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -129,8 +133,8 @@ void TForm1::buildBoard(QWidget* client) {
     for (int index = 0; index < CellCount; ++index) {
         const int tag = indexToTag(index);
         CellPanel* panel = board->cell(index);
-        panel->setAccessibleName(
-            QStringLiteral("Row %1, column %2").arg(rowOf(index) + 1).arg(columnOf(index) + 1));
+        panel->setAccessibleName(QStringLiteral("Row ") + QChar(u'1' + rowOf(index)) +
+                                 QStringLiteral(", column ") + QChar(u'1' + columnOf(index)));
         connect(panel, &CellPanel::released, this,
                 [this](CellPanel* sender, Qt::MouseButton button, QPoint position) {
                     guarded([&] { P01MouseUp(sender, button, position); });
@@ -277,6 +281,18 @@ void TForm1::fitFrameOnScreen() {
     setGeometry(QRect(fitted + QPoint(margins.left(), margins.top()), size()));
 }
 
+// What the board's first frame does not need comes once that frame is on screen: the window
+// icon, the mark at every size a desktop may ask for (seven pictures to decode and hand to the
+// window system), and the banner, which may start a web engine.
+void TForm1::afterFirstFrame() {
+    if (firstFrameShown_)
+        return;
+    firstFrameShown_ = true;
+    setWindowIcon(pictures::programIcon());
+    if (banner_)
+        banner_->load(web::bannerPage());
+}
+
 // Drawn for the scale of the screen the window is on.
 void TForm1::showDonationPicture() {
     donationPicture_->setPixmap(pictures::donationButton(devicePixelRatioF()));
@@ -294,6 +310,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         watched == window && event->type() == QEvent::Expose && window->isExposed()) {
         window->removeEventFilter(this);
         fitFrameOnScreen();
+        // This expose paints the first frame.
+        QTimer::singleShot(AfterFirstFrameMs, this, &TForm1::afterFirstFrame);
     }
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeStrip();
@@ -316,9 +334,7 @@ void TForm1::showEvent(QShowEvent* event) {
         window->installEventFilter(this);
         connect(window, &QWindow::screenChanged, this, &TForm1::showDonationPicture);
     }
-    // The banner may start a web engine; the board gets its first frame before any of that.
-    if (banner_)
-        QTimer::singleShot(0, banner_, [this] { banner_->load(web::bannerPage()); });
+    QTimer::singleShot(FirstFrameLatestMs, this, &TForm1::afterFirstFrame);
 }
 
 template <typename Handler> void TForm1::guarded(Handler&& handler) {

@@ -82,6 +82,7 @@ private:
     void placeOnScreen();
     void fitFrameOnScreen();
     void placeStrip();
+    void afterFirstFrame();
     void showDonationPicture();
 
     // Every handler runs through here: an error is shown in a box and goes no further.
@@ -111,4 +112,5 @@ private:
     QAction* levelMark_ = nullptr;
     Banner* banner_ = nullptr;
     bool shownOnce_ = false;
+    bool firstFrameShown_ = false;
 };

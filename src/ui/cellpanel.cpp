@@ -8,7 +8,6 @@
 namespace {
 
 constexpr QPoint NoteLabelOffset(4, 3);
-constexpr int EmptyNoteWidth = 3;
 constexpr int DigitPixels = 37;
 constexpr int NotePixels = 11;
 constexpr int BoxGap = 5;
@@ -19,8 +18,11 @@ int cellOffset(int line) { return CellPanel::Side * line + BoxGap * (line / BoxL
 
 using zelvano::classic::Face;
 
+// "P01" to "P81", "L01" to "L81": a letter and the tag in two digits.
 QString twoDigitName(char prefix, int tag) {
-    return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(tag, 2, 10, QLatin1Char('0'));
+    const char name[] = {prefix, static_cast<char>('0' + tag / 10),
+                         static_cast<char>('0' + tag % 10)};
+    return QString::fromLatin1(name, sizeof name);
 }
 
 QFont digitFont() {
@@ -31,9 +33,9 @@ QFont digitFont() {
 
 } // namespace
 
-NoteLabel::NoteLabel(int tag, QWidget* panel) : QWidget(panel), tag_(tag) {
+NoteLabel::NoteLabel(int tag, const QFont& font, QWidget* panel) : QWidget(panel), tag_(tag) {
     setObjectName(twoDigitName('L', tag));
-    setFont(zelvano::classic::font(Face::SansSerif, NotePixels));
+    setFont(font);
     // Notes are drawn disabled, and a click on them belongs to the cell underneath.
     setEnabled(false);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -49,10 +51,13 @@ void NoteLabel::setText(const QString& text) {
     update();
 }
 
+// Without notes the label takes no room: it has nothing to draw, and its font is then first
+// loaded when the player writes a note, not before the window's first paint.
 QSize NoteLabel::sizeHint() const {
+    if (text_.isEmpty())
+        return {0, 0};
     const QFontMetrics metrics(font());
-    return {text_.isEmpty() ? EmptyNoteWidth : metrics.horizontalAdvance(text_) + 1,
-            metrics.height()};
+    return {metrics.horizontalAdvance(text_) + 1, metrics.height()};
 }
 
 void NoteLabel::paintEvent(QPaintEvent*) {
@@ -66,11 +71,11 @@ void NoteLabel::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text_);
 }
 
-CellPanel::CellPanel(int tag, QWidget* parent)
-    : QWidget(parent), tag_(tag), digitColor_(zelvano::classic::WindowText),
-      notes_(new NoteLabel(tag, this)) {
+CellPanel::CellPanel(int tag, const QFont& noteFont, BoardPanel* board)
+    : QWidget(board), tag_(tag), digitColor_(zelvano::classic::WindowText), board_(board),
+      notes_(new NoteLabel(tag, noteFont, this)) {
     setObjectName(twoDigitName('P', tag));
-    setFont(digitFont());
+    // The typeface of its digits comes from the board.
     setFixedSize(Side, Side);
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -92,8 +97,7 @@ void CellPanel::setDigitColor(const QColor& color) {
 
 void CellPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), zelvano::classic::PanelWhite);
-    zelvano::classic::drawDoubleBevel(painter, rect(), palette(), zelvano::classic::Bevel::Raised);
+    painter.drawPixmap(0, 0, board_->cellFace(palette(), devicePixelRatioF()));
     painter.setPen(digitColor_);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }
@@ -110,12 +114,33 @@ void CellPanel::actAsReleased(Qt::MouseButton button) {
 BoardPanel::BoardPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Board"));
     setAccessibleName(QStringLiteral("Board"));
+    // The typeface of every cell's digits, set once here for the cells to take from.
+    setFont(digitFont());
+    const QFont noteFont = zelvano::classic::font(Face::SansSerif, NotePixels);
     using namespace zelvano;
     for (int index = 0; index < CellCount; ++index) {
-        auto* cell = new CellPanel(indexToTag(index), this);
+        auto* cell = new CellPanel(indexToTag(index), noteFont, this);
         cell->move(cellOffset(columnOf(index)), cellOffset(rowOf(index)));
         cells_[index] = cell;
     }
     const int side = cellOffset(GridSide - 1) + CellPanel::Side;
     resize(side, side);
+}
+
+// Drawn again only when the screen's scale or the bevel's colours have changed since.
+const QPixmap& BoardPanel::cellFace(const QPalette& palette, qreal ratio) const {
+    const QRgb light = palette.light().color().rgba();
+    const QRgb dark = palette.dark().color().rgba();
+    if (!face_.isNull() && faceRatio_ == ratio && faceLight_ == light && faceDark_ == dark)
+        return face_;
+    const QRect cell(0, 0, CellPanel::Side, CellPanel::Side);
+    face_ = QPixmap((QSizeF(cell.size()) * ratio).toSize());
+    face_.setDevicePixelRatio(ratio);
+    QPainter painter(&face_);
+    painter.fillRect(cell, zelvano::classic::PanelWhite);
+    zelvano::classic::drawDoubleBevel(painter, cell, palette, zelvano::classic::Bevel::Raised);
+    faceRatio_ = ratio;
+    faceLight_ = light;
+    faceDark_ = dark;
+    return face_;
 }

@@ -5,19 +5,22 @@
 #include "board.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include <array>
 
+class BoardPanel;
+
 class NoteLabel : public QWidget {
     Q_OBJECT
 public:
-    NoteLabel(int tag, QWidget* panel);
+    NoteLabel(int tag, const QFont& font, QWidget* panel);
 
     int tag() const { return tag_; }
     QString text() const { return text_; }
-    // The label sizes itself to its text.
+    // The label sizes itself to its text; without notes it takes no room.
     void setText(const QString& text);
     QSize sizeHint() const override;
 
@@ -34,7 +37,8 @@ class CellPanel : public QWidget {
 public:
     static constexpr int Side = 60;
 
-    CellPanel(int tag, QWidget* parent);
+    // The cell takes the typeface of its digits from the board.
+    CellPanel(int tag, const QFont& noteFont, BoardPanel* board);
 
     int tag() const { return tag_; }
     NoteLabel* noteLabel() const { return notes_; }
@@ -59,6 +63,7 @@ private:
     int tag_;
     QString text_;
     QColor digitColor_;
+    const BoardPanel* board_;
     NoteLabel* notes_;
 };
 
@@ -70,7 +75,15 @@ public:
     explicit BoardPanel(QWidget* parent);
 
     CellPanel* cell(int index) const { return cells_[index]; }
+    // The white face in its raised double bevel that every cell shows under its digit, drawn
+    // once for the screen's scale and the bevel's colours: copying it is far cheaper than
+    // drawing 81 bevels.
+    const QPixmap& cellFace(const QPalette& palette, qreal ratio) const;
 
 private:
     std::array<CellPanel*, zelvano::CellCount> cells_{};
+    mutable QPixmap face_;
+    mutable qreal faceRatio_ = 0;
+    mutable QRgb faceLight_ = 0;
+    mutable QRgb faceDark_ = 0;
 };

@@ -162,6 +162,22 @@ TEST_F(EngineStart, TheBannerWritesNothingIntoThePlayersHome) {
     EXPECT_TRUE(added.empty()) << "new in the home: " << added;
 }
 
+// The page is drawn in software: asking the desktop for GL would load a GL driver (some tens of
+// MiB) into the game for nothing.
+TEST_F(EngineStart, LoadsNoGlDriver) {
+    ASSERT_NE(show(), nullptr);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    std::set<std::string> drivers;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.contains("/dri/") || line.contains("libGLX_mesa") || line.contains("libEGL_mesa"))
+            drivers.insert(line.mid(line.indexOf('/')).toStdString());
+    std::string named;
+    for (const std::string& driver : drivers)
+        named += driver + ' ';
+    EXPECT_TRUE(drivers.empty()) << "GL drivers mapped: " << named;
+}
+
 // Counts the keys that reach any of the program's windows.
 class KeysArrived : public QObject {
 public:

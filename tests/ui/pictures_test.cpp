@@ -81,6 +81,9 @@ TEST(Pictures, EachScaleTakesTheRenditionDrawnForItOrTheNextLargerScaledDown) {
 }
 
 TEST_F(WindowTest, TheWindowIconIsTheMarkDrawnAtEachSizeADesktopAsksFor) {
+    // The icon follows the window's first frame.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form.windowIcon().isNull(); }, 5000))
+        << "the window has no icon 5 s after it was shown";
     const QIcon icon = form.windowIcon();
     for (int side : {16, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(side);
@@ -89,5 +92,25 @@ TEST_F(WindowTest, TheWindowIconIsTheMarkDrawnAtEachSizeADesktopAsksFor) {
         const QImage drawn(QStringLiteral(ZELVANO_PICTURES_DIR "/mark-%1.png").arg(side));
         EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
                   drawn.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+// Read when asked for, the icon answers as an icon holding the seven pictures would, at whatever
+// scale the screen has (CTest runs this again at scale 2): sizes drawn for, between, and past them.
+TEST(Pictures, TheProgramIconAnswersAsTheMarksPicturesWouldAtEveryScale) {
+    QIcon held;
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        held.addPixmap(QPixmap(QStringLiteral(ZELVANO_PICTURES_DIR "/mark-%1.png").arg(side)));
+    const QIcon icon = zelvano::pictures::programIcon();
+    EXPECT_EQ(icon.availableSizes(), held.availableSizes());
+    for (int side : {16, 20, 24, 40, 64, 100, 256, 300}) {
+        SCOPED_TRACE(side);
+        const QSize size(side, side);
+        EXPECT_EQ(icon.actualSize(size), held.actualSize(size));
+        const QPixmap shown = icon.pixmap(size);
+        const QPixmap expected = held.pixmap(size);
+        EXPECT_EQ(shown.devicePixelRatio(), expected.devicePixelRatio());
+        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+                  expected.toImage().convertToFormat(QImage::Format_ARGB32));
     }
 }

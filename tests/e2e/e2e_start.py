@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Starts the built Zelvano on a private Xvfb display in a session without a message bus (no
+DBUS_SESSION_BUS_ADDRESS, an empty runtime folder), with an empty home and, first on PATH, a
+stand-in for the bus's launcher (dbus-launch) that records every call. Checks that by the window's
+first paint the program has mapped no image decoder (those load with the About box), and that
+once it has run for a while nothing asked for a bus and the home is still empty.
+
+Usage: e2e_start.py <path to Zelvano> <folder for screenshots>
+
+Exit status: 0 passed, 1 failed, 77 skipped (no X server could be started here).
+"""
+
+import os
+import stat
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# Found through the path set above, hence after it.
+from e2e_play import WINDOW_GRAY, Failure, Session, run, step, wait_for  # noqa: E402
+
+# Long enough for what follows the first frame: the window icon, the banner's start, and the
+# accessibility bridge's own look at the bus.
+SETTLE_S = 2.0
+IMAGE_DECODERS = "/imageformats/"
+
+
+class StartSession(Session):
+    launcher_calls = None
+
+    def add_bus_launcher_stand_in(self):
+        """A dbus-launch that only writes down that it was run, and fails."""
+        tools = os.path.join(self.tmp, "tools")
+        os.makedirs(tools)
+        self.launcher_calls = os.path.join(self.tmp, "dbus-launch-calls")
+        launcher = os.path.join(tools, "dbus-launch")
+        with open(launcher, "w") as f:
+            f.write(f"#!/bin/sh\necho \"$*\" >>'{self.launcher_calls}'\nexit 1\n")
+        os.chmod(launcher, stat.S_IRWXU)
+        self.env["PATH"] = tools + os.pathsep + self.env.get("PATH", "/usr/bin:/bin")
+
+    def mapped_files(self):
+        with open(f"/proc/{self.app.pid}/maps") as maps:
+            return {line.split(None, 5)[5].strip() for line in maps
+                    if len(line.split(None, 5)) == 6}
+
+
+def first_paint(s):
+    """Waits until the board's gray shows between its boxes."""
+    gap = s.origin[0] + 182, s.origin[1] + 30
+    wait_for("the window's first paint", lambda: s.screenshot().pixel(*gap) == WINDOW_GRAY)
+    step("the window is painted")
+
+
+def scenario(s):
+    s.start_x()
+    home = s.env["HOME"]
+    if os.listdir(home):
+        raise Failure(f"the home {home} is not empty before the start")
+    s.add_bus_launcher_stand_in()
+    s.start_program(read_menus=False)
+    first_paint(s)
+
+    decoders = sorted(f for f in s.mapped_files() if IMAGE_DECODERS in f)
+    if decoders:
+        raise Failure(f"image decoders mapped by the first paint: {', '.join(decoders)}")
+    step("no image decoder is mapped")
+
+    time.sleep(SETTLE_S)
+    s.check_alive()
+    if os.path.exists(s.launcher_calls):
+        with open(s.launcher_calls) as f:
+            raise Failure(f"something asked dbus-launch for a bus: {f.read().strip()!r}")
+    step("nothing asked for a message bus")
+    left = sorted(os.listdir(home))
+    if left:
+        raise Failure(f"the program left {left} in the player's home")
+    step("the home is still empty")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    program, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    os.makedirs(outdir, exist_ok=True)
+    return run(StartSession(program, outdir), scenario)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
