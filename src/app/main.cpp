@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
     // to either: it sees the program's name and the engine's switches that the ground holds.
     zelvano::webview::EngineGround engineGround(argc > 0 && argv[0] ? argv[0] : fallbackName);
     QApplication app(engineGround.argumentCount(), engineGround.arguments());
+    engineGround.settleGraphics();
     QApplication::setStyle(new MenuBarStyle); // the application owns its style
     TForm1 form;
     // The program's other windows (boxes, dialogs) carry the main window's icon, once it has one.

@@ -176,6 +176,8 @@ TEST_F(EngineStart, LoadsNoGlDriver) {
     for (const std::string& driver : drivers)
         named += driver + ' ';
     EXPECT_TRUE(drivers.empty()) << "GL drivers mapped: " << named;
+    // Kept out for the program's own start only: programs it starts later have GL as usual.
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
 }
 
 // Counts the keys that reach any of the program's windows.
@@ -315,5 +317,6 @@ int main(int argc, char* argv[]) {
     int argumentCount = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     QApplication app(argumentCount, arguments.data());
+    engineGround.settleGraphics();
     return RUN_ALL_TESTS();
 }

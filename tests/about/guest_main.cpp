@@ -8,6 +8,7 @@
 int main(int argc, char* argv[]) {
     zelvano::webview::EngineGround engineGround(argv[0]);
     QApplication app(engineGround.argumentCount(), engineGround.arguments());
+    engineGround.settleGraphics();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -21,6 +21,15 @@ namespace zelvano::webview {
 // only the web engine reads (it takes what follows --webEngineArgs when it starts). Passed this
 // way, the switches never enter the environment, which other threads read without a lock, nor
 // reach any program started later (the player's browser, say).
+//
+// On X11 it keeps the GL driver out as well. The engine asks, when its first profile is made,
+// whether the desktop can draw with GL, and that question has the X11 platform load its GL
+// integration and Mesa's rasteriser (some 20 ms in the game's event loop and tens of MiB) only for
+// the engine to draw in software as it is told. The platform settles its GL once, at the first
+// question, by QT_XCB_GL_INTEGRATION: the ground sets that variable to "none", settleGraphics()
+// asks the question straight after the application object is made, long before the engine's
+// threads could read the environment, and puts the variable back, so that nothing started later
+// inherits it.
 class EngineGround {
 public:
     explicit EngineGround(const char* programName);
@@ -32,8 +41,16 @@ public:
     int& argumentCount() { return argumentCount_; }
     char** arguments() { return argumentPointers_.data(); }
 
+    // Straight after the application object is made.
+    void settleGraphics();
+
 private:
+    void restoreGlIntegration();
+
     QOpenGLContext shareContext_;
+    bool glIntegrationWasSet_ = false;
+    QByteArray glIntegrationWas_;
+    bool settled_ = false;
     std::vector<QByteArray> arguments_;
     std::vector<char*> argumentPointers_;
     int argumentCount_ = 0;

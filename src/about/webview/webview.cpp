@@ -75,38 +75,6 @@ void quietAboutMissingGl() {
         passOnMessage = qInstallMessageHandler(passOnAllButMissingGl);
 }
 
-// An environment variable set for one scope, then put back as it was, so that no program started
-// later (the player's browser, say) inherits it.
-class VariableForNow {
-public:
-    VariableForNow(const char* name, const QByteArray& value)
-        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), was_(qgetenv(name)) {
-        qputenv(name_, value);
-    }
-    ~VariableForNow() {
-        if (wasSet_)
-            qputenv(name_, was_);
-        else
-            qunsetenv(name_);
-    }
-    VariableForNow(const VariableForNow&) = delete;
-    VariableForNow& operator=(const VariableForNow&) = delete;
-
-private:
-    const char* name_;
-    bool wasSet_;
-    QByteArray was_;
-};
-
-// The first profile asks the platform whether it can draw with GL: on X11 that loads a GL driver,
-// Mesa's rasteriser alone some 20 ms of loading and tens of MiB, in the middle of the game's event
-// loop, only for the engine to draw in software as it is told. The X11 platform settles its GL
-// once, at that first question, so the variable is needed for that moment only.
-template <typename Make> auto withoutGlDriver(Make make) {
-    const VariableForNow noGl("QT_XCB_GL_INTEGRATION", "none");
-    return make();
-}
-
 int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
 
 // The banner's own site: its scheme, host and port. The strip shows nothing from anywhere else.
@@ -473,7 +441,7 @@ extern "C" Q_DECL_EXPORT void zelvano_make_web_view(const ViewRequest& request) 
     QTimer::singleShot(0, request.parent, [request] {
         // The first profile starts the engine, with the switches that EngineGround put on the
         // application's command line.
-        auto* profile = withoutGlDriver([&] { return new QWebEngineProfile(request.parent); });
+        auto* profile = new QWebEngineProfile(request.parent);
         QTimer::singleShot(0, profile, [request, profile] {
             auto* view = new BannerView(request, profile);
             request.viewMade(view);
