@@ -3,6 +3,8 @@
 #include "scopedenv.h"
 #include "sessionbus.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -57,9 +60,61 @@ TEST(SessionBus, IsTheAddressInTheEnvironmentOrTheUsersOwnSocket) {
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const std::string runtime = runtimeFolder(folder, c.entry);
-        EXPECT_EQ(zelvano::sessionHasBus(c.address, runtime.c_str()), c.hasBus);
+        EXPECT_EQ(zelvano::sessionHasBus({c.address, runtime.c_str()}), c.hasBus);
     }
-    EXPECT_FALSE(zelvano::sessionHasBus(nullptr, nullptr));
+    EXPECT_FALSE(zelvano::sessionHasBus({}));
+}
+
+// A process number that no process has: a child's, once the child has ended and been reaped.
+pid_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// An X session without a per-user bus, where dbus-launch started one for the display earlier and
+// keeps its record in the home: that bus is found through the display, so it counts while it runs.
+TEST(SessionBus, IsABusStartedForThisDisplayWhileItRuns) {
+    constexpr char machine[] = "0123456789abcdef0123456789abcdef";
+    const struct {
+        const char* display;
+        const char* recordName; // under ~/.dbus/session-bus, or nullptr for no record
+        pid_t busProcess;
+        bool hasBus;
+    } cases[] = {
+        {":0", "0123456789abcdef0123456789abcdef-0", getpid(), true},
+        {":0.0", "0123456789abcdef0123456789abcdef-0", getpid(), true},
+        {"localhost:10.0", "0123456789abcdef0123456789abcdef-10", getpid(), true},
+        {":0", "0123456789abcdef0123456789abcdef-0", endedProcess(), false},
+        {":1", "0123456789abcdef0123456789abcdef-0", getpid(), false},
+        {":0", "fedcba9876543210fedcba9876543210-0", getpid(), false},
+        {":0", nullptr, getpid(), false},
+        {nullptr, "0123456789abcdef0123456789abcdef-0", getpid(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.display ? c.display : "(no display)") << ", record "
+                                        << (c.recordName ? c.recordName : "(none)") << ", pid "
+                                        << c.busProcess);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        if (c.recordName) {
+            ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".dbus/session-bus")));
+            QFile record(home.filePath(QStringLiteral(".dbus/session-bus/")) +
+                         QString::fromLatin1(c.recordName));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+            record.write("# This shell script was written by dbus-launch\n"
+                         "DBUS_SESSION_BUS_ADDRESS='unix:abstract=/tmp/dbus-x'\n"
+                         "DBUS_SESSION_BUS_PID=" +
+                         QByteArray::number(c.busProcess) +
+                         "\n"
+                         "DBUS_SESSION_BUS_WINDOWID=2097153\n");
+        }
+        const std::string homePath = home.path().toStdString();
+        EXPECT_EQ(zelvano::sessionHasBus({nullptr, nullptr, homePath.c_str(), c.display, machine}),
+                  c.hasBus);
+    }
 }
 
 TEST(SessionBus, WithoutOneTheLibrariesAreToldThereIsNoneAndWithOneNothingChanges) {
@@ -69,6 +124,7 @@ TEST(SessionBus, WithoutOneTheLibrariesAreToldThereIsNoneAndWithOneNothingChange
         ScopedEnvironment session;
         session.unset("DBUS_SESSION_BUS_ADDRESS");
         session.set("XDG_RUNTIME_DIR", empty.path().toLocal8Bit());
+        session.set("HOME", empty.path().toLocal8Bit()); // no record of a started bus either
         zelvano::keepSessionBusFromStarting();
         EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), zelvano::noBusAddress);
     }
