@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 
 namespace {
 
@@ -95,8 +96,25 @@ TEST_F(WindowTest, TheWindowIconIsTheMarkDrawnAtEachSizeADesktopAsksFor) {
     }
 }
 
+namespace {
+
+// An icon painted onto a surface of twice the pixels, as on a window of a screen at scale 2.
+QImage paintedAtTwice(const QIcon& icon, int side) {
+    constexpr qreal ratio = 2;
+    QPixmap surface(QSize(side, side) * ratio);
+    surface.setDevicePixelRatio(ratio);
+    surface.fill(Qt::transparent);
+    QPainter painter(&surface);
+    icon.paint(&painter, QRect(0, 0, side, side));
+    painter.end();
+    return surface.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
 // Read when asked for, the icon answers as an icon holding the seven pictures would, at whatever
-// scale the screen has (CTest runs this again at scale 2): sizes drawn for, between, and past them.
+// scale the screen has (CTest runs this again at scale 2): sizes drawn for, between, and past them,
+// and painted onto a surface of twice the pixels.
 TEST(Pictures, TheProgramIconAnswersAsTheMarksPicturesWouldAtEveryScale) {
     QIcon held;
     for (int side : {16, 24, 32, 48, 64, 128, 256})
@@ -112,5 +130,6 @@ TEST(Pictures, TheProgramIconAnswersAsTheMarksPicturesWouldAtEveryScale) {
         EXPECT_EQ(shown.devicePixelRatio(), expected.devicePixelRatio());
         EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
                   expected.toImage().convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(paintedAtTwice(icon, side), paintedAtTwice(held, side));
     }
 }
