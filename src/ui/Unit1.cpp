@@ -133,8 +133,8 @@ void TForm1::buildBoard(QWidget* client) {
     for (int index = 0; index < CellCount; ++index) {
         const int tag = indexToTag(index);
         CellPanel* panel = board->cell(index);
-        panel->setAccessibleName(QStringLiteral("Row ") + QChar(u'1' + rowOf(index)) +
-                                 QStringLiteral(", column ") + QChar(u'1' + columnOf(index)));
+        panel->setAccessibleName(
+            QStringLiteral("Row %1, column %2").arg(rowOf(index) + 1).arg(columnOf(index) + 1));
         connect(panel, &CellPanel::released, this,
                 [this](CellPanel* sender, Qt::MouseButton button, QPoint position) {
                     guarded([&] { P01MouseUp(sender, button, position); });
