@@ -5,6 +5,14 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+namespace {
+
+// The game's client area; its window is that and its menu bar, whose height follows the font.
+constexpr int ClientWidth = 551;
+constexpr int ClientHeight = 670;
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QMainWindow window;
@@ -13,7 +21,7 @@ int main(int argc, char* argv[]) {
     // count as painted.
     for (const char* caption : {"File", "Tools", "Level", "About"})
         window.menuBar()->addMenu(QString::fromLatin1(caption));
-    window.resize(551, 689);
+    window.resize(ClientWidth, ClientHeight + window.menuBar()->sizeHint().height());
     window.show();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "enginegate.h"
 #include "hostcheck/hostcheckapi.h"
+#include "hostcheck/namedproxy.h"
 #include "modulefinder.h"
 
 #include <QEvent>
@@ -33,24 +34,15 @@ template <typename Work, typename Then> void afterWork(QObject* context, Work wo
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
-// Whether the environment names a proxy, through which the check's module may reach the host.
-// The module alone knows which hosts pass it by (no_proxy); here any named proxy counts.
-bool proxyIsNamed() {
-    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"})
-        if (!qgetenv(name).trimmed().isEmpty())
-            return true;
-    return false;
-}
-
-// Whether the system's resolver knows the host at all. Asked before the check's module is
-// loaded, so that a game that is offline, or whose banner host does not exist, never maps the
-// network library and the libraries it brings. Behind a proxy the name is left to the proxy,
-// which on some networks is the only one that can look it up.
-bool hostIsKnown(const QUrl& page) {
+// Whether the page's host may answer. Asked before the check's module is loaded, so that a game
+// that is offline, or whose banner host does not exist, never maps the network library and the
+// libraries it brings: the system's resolver is asked for the host, unless a proxy is for the
+// page, which looks the name up itself and on some networks is the only one that can.
+bool hostMayAnswer(const QUrl& page) {
     const QByteArray host = page.host(QUrl::FullyEncoded).toLatin1();
     if (host.isEmpty())
         return false;
-    if (proxyIsNamed())
+    if (zelvano::proxy::namedProxyFor(page).kind != zelvano::proxy::Kind::Direct)
         return true;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -62,19 +54,19 @@ bool hostIsKnown(const QUrl& page) {
     return true;
 }
 
-// Whether the engine may start here at all and, only where it may and the page's host is known,
+// Whether the engine may start here at all and, only where it may and the page's host may answer,
 // the check's function (nullptr without its module). Each takes long enough to be felt: a child
 // process, the resolver, a module's libraries.
 struct HostCheckModule {
     bool engineMayStart = false;
-    bool hostKnown = false;
+    bool hostMayAnswer = false;
     CheckHost check = nullptr;
 };
 
 HostCheckModule findHostCheck(const QUrl& page) {
     if (!webEngineCanStart(EngineEnvironment::current()))
         return {};
-    if (!hostIsKnown(page))
+    if (!hostMayAnswer(page))
         return {true, false, nullptr};
     return {true, true,
             findModuleFunction<CheckHost>(Module::HostCheck, zelvano::hostcheck::checkHostSymbol)};
@@ -93,7 +85,7 @@ void Banner::load(const QUrl& page) {
     afterWork(this, [page] { return findHostCheck(page); }, [this, page](HostCheckModule module) {
         if (!module.engineMayStart)
             emit viewUnavailable();
-        else if (!module.hostKnown || !module.check)
+        else if (!module.hostMayAnswer || !module.check)
             emit probeFinished(false); // nowhere to ask, or nothing to ask with: nothing to show
         else
             checkHost(module.check, page);

@@ -1,8 +1,8 @@
 // The banner in the strip under the board. The network and the web engine behind it are heavy,
 // and the engine runs someone else's page, so both are loaded only after the window is on
 // screen: the host check first, from a module of its own and only once the system's resolver
-// knows the banner page's host, and the engine only once that host has answered, and only where
-// it can run without taking the game down with it.
+// knows the banner page's host or a proxy is there to look it up, and the engine only once that
+// host has answered, and only where it can run without taking the game down with it.
 #pragma once
 
 #include "aboutdlg.h"

@@ -33,7 +33,8 @@ QString markPicture(int side) { return QStringLiteral(":/pictures/mark-%1.png").
 
 // The mark, read from its picture for the size asked for each time it is asked for, and kept by
 // nobody: the window system takes a copy of every size when a window is made, and keeping them
-// all decoded would hold a third of a megabyte for the rest of the game.
+// all decoded would hold a third of a megabyte for the rest of the game. The price is that each
+// new window that takes the icon has the pictures decoded again, a matter of milliseconds.
 class MarkIcon final : public QIconEngine {
 public:
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
@@ -64,7 +65,8 @@ public:
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
     }
     bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("MarkIcon"); }

@@ -39,10 +39,10 @@ constexpr int StripHeight = 118;
 constexpr QPoint DonationOffset(488, 86);
 constexpr QSize DonationPicture(62, 31);
 // What waits for the window's first frame comes this long after it, so that the display has the
-// machine to itself while it puts that frame on screen; and at most this long after the window
-// was shown, for a window that is never drawn on screen (started minimised, or under another).
+// machine to itself while it puts that frame on screen; and, for a window that is never drawn on
+// screen (started minimised, or under another), this long after it was shown.
 constexpr int AfterFirstFrameMs = 100;
-constexpr int FirstFrameLatestMs = 1000;
+constexpr int UnseenWindowMs = 1000;
 
 const QString StartCaption = QStringLiteral("Zelvano");
 const QString PlayCaption = QStringLiteral("Su Doku");
@@ -133,8 +133,8 @@ void TForm1::buildBoard(QWidget* client) {
     for (int index = 0; index < CellCount; ++index) {
         const int tag = indexToTag(index);
         CellPanel* panel = board->cell(index);
-        panel->setAccessibleName(QStringLiteral("Row ") + QChar(u'1' + rowOf(index)) +
-                                 QStringLiteral(", column ") + QChar(u'1' + columnOf(index)));
+        panel->setAccessibleName(
+            QStringLiteral("Row %1, column %2").arg(rowOf(index) + 1).arg(columnOf(index) + 1));
         connect(panel, &CellPanel::released, this,
                 [this](CellPanel* sender, Qt::MouseButton button, QPoint position) {
                     guarded([&] { P01MouseUp(sender, button, position); });
@@ -285,9 +285,6 @@ void TForm1::fitFrameOnScreen() {
 // icon, the mark at every size a desktop may ask for (seven pictures to decode and hand to the
 // window system), and the banner, which may start a web engine.
 void TForm1::afterFirstFrame() {
-    if (firstFrameShown_)
-        return;
-    firstFrameShown_ = true;
     setWindowIcon(pictures::programIcon());
     if (banner_)
         banner_->load(web::bannerPage());
@@ -310,8 +307,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         watched == window && event->type() == QEvent::Expose && window->isExposed()) {
         window->removeEventFilter(this);
         fitFrameOnScreen();
-        // This expose paints the first frame.
-        QTimer::singleShot(AfterFirstFrameMs, this, &TForm1::afterFirstFrame);
+        waitAfterFirstFrame();
     }
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeStrip();
@@ -334,7 +330,26 @@ void TForm1::showEvent(QShowEvent* event) {
         window->installEventFilter(this);
         connect(window, &QWindow::screenChanged, this, &TForm1::showDonationPicture);
     }
-    QTimer::singleShot(FirstFrameLatestMs, this, &TForm1::afterFirstFrame);
+    firstFrame_ = new QTimer(this);
+    firstFrame_->setSingleShot(true);
+    connect(firstFrame_, &QTimer::timeout, this,
+            [this] { guarded([this] { afterFirstFrame(); }); });
+    // No window system tells a window that it is covered or was started minimised, so one that
+    // is not exposed by then is taken for unseen, and the work is done without its frame.
+    firstFrame_->start(UnseenWindowMs);
+}
+
+// The first expose paints the first frame once this filter has passed it on, however long that
+// takes: the wait is started from a queued call, which runs after the painting, and the fallback
+// is stopped meanwhile so that it cannot cut in ahead of the frame. Where the fallback has done
+// the work already, nothing waits.
+void TForm1::waitAfterFirstFrame() {
+    if (!firstFrame_ || !firstFrame_->isActive())
+        return;
+    firstFrame_->stop();
+    QMetaObject::invokeMethod(
+        firstFrame_, [timer = firstFrame_] { timer->start(AfterFirstFrameMs); },
+        Qt::QueuedConnection);
 }
 
 template <typename Handler> void TForm1::guarded(Handler&& handler) {

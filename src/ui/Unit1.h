@@ -21,6 +21,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QTimer;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -82,6 +83,7 @@ private:
     void placeOnScreen();
     void fitFrameOnScreen();
     void placeStrip();
+    void waitAfterFirstFrame();
     void afterFirstFrame();
     void showDonationPicture();
 
@@ -112,5 +114,5 @@ private:
     QAction* levelMark_ = nullptr;
     Banner* banner_ = nullptr;
     bool shownOnce_ = false;
-    bool firstFrameShown_ = false;
+    QTimer* firstFrame_ = nullptr; // runs afterFirstFrame once
 };

@@ -18,11 +18,10 @@ int cellOffset(int line) { return CellPanel::Side * line + BoxGap * (line / BoxL
 
 using zelvano::classic::Face;
 
-// "P01" to "P81", "L01" to "L81": a letter and the tag in two digits.
+// The names the cells and their notes go by, "P01" to "P81" and "L01" to "L81", as the window's
+// design named its controls: a letter and the tag in two digits.
 QString twoDigitName(char prefix, int tag) {
-    const char name[] = {prefix, static_cast<char>('0' + tag / 10),
-                         static_cast<char>('0' + tag % 10)};
-    return QString::fromLatin1(name, sizeof name);
+    return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(tag, 2, 10, QLatin1Char('0'));
 }
 
 QFont digitFont() {

@@ -11,6 +11,9 @@
 class MenuBarStyle : public QProxyStyle {
     Q_OBJECT
 public:
+    // Without a base style, the desktop's own; a base style given is taken over.
+    using QProxyStyle::QProxyStyle;
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 };

@@ -1,9 +1,10 @@
 // A program that is nothing but the banner: it loads the page given on its command line into a
-// strip that is never shown, prints "up" or "down" once the host check has ended, and quits. Tests
-// start it with an environment of their own.
+// strip that is never shown, prints "up" or "down" once the host check has ended, then whether the
+// check's module was loaded for it, and quits. Tests start it with an environment of their own.
 #include "banner.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QTimer>
 
@@ -12,6 +13,11 @@
 namespace {
 
 constexpr int giveUpMs = 30000;
+
+bool hostCheckLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("zelvano_hostcheck");
+}
 
 } // namespace
 
@@ -24,7 +30,8 @@ int main(int argc, char* argv[]) {
     QFrame strip;
     auto* banner = new Banner(&strip, nullptr, [](const QUrl&) {});
     QObject::connect(banner, &Banner::probeFinished, &app, [](bool pageAvailable) {
-        std::printf("%s\n", pageAvailable ? "up" : "down");
+        std::printf("%s\n%s\n", pageAvailable ? "up" : "down",
+                    hostCheckLoaded() ? "host check loaded" : "no host check");
         QApplication::exit(0);
     });
     QObject::connect(banner, &Banner::viewUnavailable, &app, [] {

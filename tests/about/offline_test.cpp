@@ -210,7 +210,7 @@ TEST(BannerInASessionWithoutAMessageBus, UsesTheEnvironmentsProxyAndStartsNoBus)
     const ChildRun run = runBannerChild(environment, namedPage);
     ASSERT_TRUE(run.ended) << "the check had not ended after " << checkTimeoutMs << " ms "
                            << run.errors.toStdString();
-    EXPECT_EQ(run.output, "down\n") << run.errors.toStdString();
+    EXPECT_EQ(run.output, "down\nhost check loaded\n") << run.errors.toStdString();
     EXPECT_EQ(proxy.requestLines(), std::vector<QByteArray>{proxiedCheck})
         << "the check did not go through the proxy in http_proxy";
     EXPECT_FALSE(QFile::exists(launched)) << "something asked for a message bus";
@@ -230,9 +230,41 @@ TEST(BannerBehindAProxy, AsksTheProxyForAHostThatOnlyTheProxyCanName) {
         runBannerChild(behindProxy(proxy, home.path(), NUMERIC_RESOLVER), namedPage);
     ASSERT_TRUE(run.ended) << "the check had not ended after " << checkTimeoutMs << " ms "
                            << run.errors.toStdString();
-    EXPECT_EQ(run.output, "down\n") << run.errors.toStdString();
+    EXPECT_EQ(run.output, "down\nhost check loaded\n") << run.errors.toStdString();
     EXPECT_EQ(proxy.requestLines(), std::vector<QByteArray>{proxiedCheck})
         << "the check looked the name up itself instead of asking the proxy";
+}
+
+// A proxy that is not for the page leaves its host to the system's resolver, asked before the
+// check's module is loaded: a host that the resolver cannot name leaves the module unloaded and
+// the proxy unasked.
+TEST(BannerBehindAProxy, LooksUpAHostThatTheProxyIsNotForBeforeLoadingTheCheck) {
+    const struct {
+        const char* what;
+        const char* proxyVariable; // the variable that names the loopback proxy
+        const char* noProxy;       // no_proxy, or nullptr
+    } cases[] = {
+        {"no_proxy names the host", "http_proxy", "zelvano.test"},
+        {"the proxy is for https pages alone", "https_proxy", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpStub proxy;
+        ASSERT_TRUE(proxy.listening());
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment environment = behindProxy(proxy, home.path(), NUMERIC_RESOLVER);
+        const QString proxyAddress = environment.value(QStringLiteral("http_proxy"));
+        environment.remove(QStringLiteral("http_proxy"));
+        environment.insert(QString::fromLatin1(c.proxyVariable), proxyAddress);
+        if (c.noProxy)
+            environment.insert(QStringLiteral("no_proxy"), QString::fromLatin1(c.noProxy));
+        const ChildRun run = runBannerChild(environment, namedPage);
+        ASSERT_TRUE(run.ended) << "the check had not ended after " << checkTimeoutMs << " ms "
+                               << run.errors.toStdString();
+        EXPECT_EQ(run.output, "down\nno host check\n") << run.errors.toStdString();
+        EXPECT_EQ(proxy.requestLines(), std::vector<QByteArray>{});
+    }
 }
 
 // The engine would end the whole process here; the banner must not even load it.

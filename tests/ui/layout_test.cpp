@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 
 using namespace zelvano;
@@ -24,6 +25,45 @@ TEST_F(WindowTest, CellsSitInBoxesWithGapsBetweenThem) {
     }
     EXPECT_EQ(noteLabel(41)->parentWidget(), panel(41));
     EXPECT_EQ(noteLabel(41)->pos(), QPoint(4, 3));
+}
+
+namespace {
+
+// A cell's face drawn directly, as the classic look has it: white in a raised double bevel of the
+// palette's colours, for a device pixel ratio.
+QImage drawnFace(const QPalette& palette, qreal ratio) {
+    const QRect cell(0, 0, CellPanel::Side, CellPanel::Side);
+    QPixmap face((QSizeF(cell.size()) * ratio).toSize());
+    face.setDevicePixelRatio(ratio);
+    QPainter painter(&face);
+    painter.fillRect(cell, classic::PanelWhite);
+    classic::drawDoubleBevel(painter, cell, palette, classic::Bevel::Raised);
+    painter.end();
+    return face.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// The cells share one face drawn ahead; it must stay what each cell would draw for itself, at the
+// screen's scale (CTest runs this again at scale 2) and in the board's colours when they change.
+TEST_F(WindowTest, AnEmptyCellShowsItsWhiteFaceInTheBoardsBevelAtEveryScale) {
+    CellPanel* cell = panel(41);
+    ASSERT_NE(cell, nullptr);
+    const auto shown = [cell] {
+        return cell->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const qreal ratio = cell->devicePixelRatioF();
+    EXPECT_EQ(shown(), drawnFace(cell->palette(), ratio));
+
+    auto* board = form.findChild<BoardPanel*>();
+    ASSERT_NE(board, nullptr);
+    QPalette palette = board->palette();
+    const QColor light(0x2a, 0x9d, 0x5c);
+    palette.setColor(QPalette::Light, light);
+    board->setPalette(palette);
+    const QImage relit = shown();
+    EXPECT_EQ(relit, drawnFace(cell->palette(), ratio));
+    EXPECT_EQ(QColor(relit.pixel(0, relit.height() / 2)), light) << "the outer bevel's lit edge";
 }
 
 TEST_F(WindowTest, ClientAreaHoldsTheBoardAndTheStripBelowIt) {

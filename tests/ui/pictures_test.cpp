@@ -5,8 +5,11 @@
 #include "pictures.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QThread>
 
 namespace {
 
@@ -95,8 +98,72 @@ TEST_F(WindowTest, TheWindowIconIsTheMarkDrawnAtEachSizeADesktopAsksFor) {
     }
 }
 
+namespace {
+
+// Makes the first paint of a widget slow, and notes when the event loop is back after it: a call
+// queued from inside the paint runs only once the whole frame has been painted.
+class SlowFirstPaint : public QObject {
+public:
+    static constexpr int paintMs = 300;
+
+    explicit SlowFirstPaint(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted() const { return framePainted_.isValid(); }
+    qint64 msSinceFramePainted() const { return framePainted_.elapsed(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !slowed_) {
+            slowed_ = true;
+            QThread::msleep(paintMs);
+            QMetaObject::invokeMethod(
+                this, [this] { framePainted_.start(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool slowed_ = false;
+    QElapsedTimer framePainted_;
+};
+
+} // namespace
+
+// The icon, seven pictures to decode, comes a tenth of a second after the first frame is painted,
+// however long that frame took, so that the display has the machine to itself meanwhile.
+TEST(WindowIcon, WaitsForTheFirstFrameHoweverLongItTakesToPaint) {
+    constexpr qint64 quietAfterFrameMs = 50; // well within the window's tenth of a second
+    TForm1 window{nullptr, TForm1::BannerUse::LeaveOut};
+    const SlowFirstPaint slow(window.centralWidget());
+    qint64 iconAfterFrameMs = -1;
+    QObject::connect(&window, &QWidget::windowIconChanged, &window,
+                     [&] { iconAfterFrameMs = slow.painted() ? slow.msSinceFramePainted() : 0; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return iconAfterFrameMs >= 0; }, 5000))
+        << "the window has no icon 5 s after it was shown";
+    EXPECT_GE(iconAfterFrameMs, quietAfterFrameMs)
+        << "the icon came " << iconAfterFrameMs
+        << " ms after the first frame was painted (0: before the frame was done)";
+}
+
+namespace {
+
+// An icon painted onto a surface of twice the pixels, as on a window of a screen at scale 2.
+QImage paintedAtTwice(const QIcon& icon, int side) {
+    constexpr qreal ratio = 2;
+    QPixmap surface(QSize(side, side) * ratio);
+    surface.setDevicePixelRatio(ratio);
+    surface.fill(Qt::transparent);
+    QPainter painter(&surface);
+    icon.paint(&painter, QRect(0, 0, side, side));
+    painter.end();
+    return surface.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
 // Read when asked for, the icon answers as an icon holding the seven pictures would, at whatever
-// scale the screen has (CTest runs this again at scale 2): sizes drawn for, between, and past them.
+// scale the screen has (CTest runs this again at scale 2): sizes drawn for, between, and past them,
+// and painted onto a surface of twice the pixels.
 TEST(Pictures, TheProgramIconAnswersAsTheMarksPicturesWouldAtEveryScale) {
     QIcon held;
     for (int side : {16, 24, 32, 48, 64, 128, 256})
@@ -112,5 +179,6 @@ TEST(Pictures, TheProgramIconAnswersAsTheMarksPicturesWouldAtEveryScale) {
         EXPECT_EQ(shown.devicePixelRatio(), expected.devicePixelRatio());
         EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
                   expected.toImage().convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(paintedAtTwice(icon, side), paintedAtTwice(held, side));
     }
 }

@@ -8,9 +8,29 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The desktop's style, counting how often it is asked for the menu bar's extension arrow.
+class ArrowCountingStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton)
+            ++arrowsRead;
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+    mutable int arrowsRead = 0;
+};
+
+} // namespace
+
 TEST(MenuBarStyle, TheExtensionArrowIsTheDesktopStylesOwnAtEverySizeAtEveryScale) {
-    MenuBarStyle style;
+    auto* desktopStyle = new ArrowCountingStyle;
+    MenuBarStyle style(desktopStyle); // takes the desktop's style over
     const QIcon late = style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    EXPECT_EQ(desktopStyle->arrowsRead, 0) << "the arrow was read before anything drew it";
+    EXPECT_FALSE(late.pixmap(16, 16).isNull());
+    EXPECT_EQ(desktopStyle->arrowsRead, 1) << "the arrow was not read once when first drawn";
     const QIcon own = style.baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
     ASSERT_FALSE(own.isNull());
     EXPECT_FALSE(late.isNull());

@@ -6,7 +6,6 @@
 
 #include "aboutconfig.h"
 
-#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -39,29 +38,11 @@ public:
     explicit HostCheck(const CheckRequest& request)
         : QObject(request.owner), page_(request.page), finished_(request.finished) {}
 
-    void start() {
-        // A proxy looks the name up itself, and on some networks only the proxy can.
-        if (reachedThroughProxy()) {
-            send(QNetworkAccessManager::HeadOperation);
-            return;
-        }
-        // Looking the host up first keeps the TLS libraries out of the many games that run
-        // offline or with a banner host that does not exist.
-        QHostInfo::lookupHost(page_.host(), this, [this](const QHostInfo& host) {
-            if (host.error() == QHostInfo::NoError)
-                send(QNetworkAccessManager::HeadOperation);
-            else
-                finish(false);
-        });
-    }
+    // The program has looked the host up already, unless a proxy is for it: then the proxy looks
+    // the name up itself, and on some networks only the proxy can.
+    void start() { send(QNetworkAccessManager::HeadOperation); }
 
 private:
-    bool reachedThroughProxy() const {
-        EnvironmentProxy environment;
-        const QList<QNetworkProxy> proxies = environment.queryProxy(QNetworkProxyQuery(page_));
-        return !proxies.isEmpty() && proxies.front().type() != QNetworkProxy::NoProxy;
-    }
-
     void send(QNetworkAccessManager::Operation operation) {
         if (!network_) {
             network_ = new QNetworkAccessManager(this);

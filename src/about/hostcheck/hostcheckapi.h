@@ -11,7 +11,10 @@ class QObject;
 namespace zelvano::hostcheck {
 
 struct CheckRequest {
-    QUrl page;                // the banner page
+    // The banner page. Its host is known to the system's resolver, or a proxy that the
+    // environment names is for it (namedproxy.h) and looks the name up itself: the check asks
+    // the host at once, and looks up no name of its own.
+    QUrl page;
     QObject* owner = nullptr; // the check ends, unanswered, when its owner goes
     // Called once, on the owner's thread: whether the page's host gave an answer that the view
     // can show.
