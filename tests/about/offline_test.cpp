@@ -3,10 +3,10 @@
 
 #include "httpstub.h"
 #include "scopedenv.h"
+#include "strip.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFrame>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -114,10 +114,8 @@ TEST(BannerWithoutPage, LeavesTheStripEmptyAndNeverMapsTheWebEngine) {
             break;
         }
 
-        QFrame strip;
-        QWidget donation(&strip);
-        Banner banner(&strip, &donation, [](const QUrl&) {});
-        strip.show();
+        Strip strip;
+        Banner& banner = *strip.banner;
         QSignalSpy probed(&banner, &Banner::probeFinished);
         QSignalSpy shown(&banner, &Banner::pageShown);
         banner.load(page);
@@ -125,7 +123,7 @@ TEST(BannerWithoutPage, LeavesTheStripEmptyAndNeverMapsTheWebEngine) {
         EXPECT_FALSE(probed.front().front().toBool());
         EXPECT_EQ(banner.view(), nullptr);
         EXPECT_EQ(shown.size(), 0);
-        EXPECT_EQ(strip.findChild<QWidget*>("WebBrowser1"), nullptr);
+        EXPECT_EQ(strip.panel1->findChild<QWidget*>("WebBrowser1"), nullptr);
         EXPECT_EQ(stub.requestLines(), noPage.asked);
         EXPECT_FALSE(engineMapped());
     }
@@ -276,10 +274,8 @@ TEST(BannerAsRoot, WithTheEnginesSandboxOnLeavesTheStripEmptyWithoutStartingTheE
     sandboxOn.unset("QTWEBENGINE_CHROMIUM_FLAGS");
     HttpStub server;
     ASSERT_TRUE(server.listening());
-    QFrame strip;
-    QWidget donation(&strip);
-    Banner banner(&strip, &donation, [](const QUrl&) {});
-    strip.show();
+    Strip strip;
+    Banner& banner = *strip.banner;
     QSignalSpy probed(&banner, &Banner::probeFinished);
     QSignalSpy unavailable(&banner, &Banner::viewUnavailable);
     banner.load(server.url("/dispbanner.php"));
@@ -288,7 +284,7 @@ TEST(BannerAsRoot, WithTheEnginesSandboxOnLeavesTheStripEmptyWithoutStartingTheE
     EXPECT_EQ(probed.size(), 0);
     EXPECT_EQ(server.requests(), 0) << "nothing to check for where no view could show the page";
     EXPECT_EQ(banner.view(), nullptr);
-    EXPECT_EQ(strip.findChild<QWidget*>("WebBrowser1"), nullptr);
+    EXPECT_EQ(strip.panel1->findChild<QWidget*>("WebBrowser1"), nullptr);
     EXPECT_FALSE(engineMapped());
 }
 
