@@ -577,13 +577,19 @@ def play(s):
     step(f"final screenshot: {path}")
 
 
-def main():
+def run_from_command_line(session_class, scenario, usage):
+    """Runs scenario on a session_class for "<program> <screenshot folder>" on the command line;
+    returns the exit status (2 for a wrong command line, with usage)."""
     if len(sys.argv) != 3:
-        print(__doc__.strip(), file=sys.stderr)
+        print(usage.strip(), file=sys.stderr)
         return 2
     program, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(outdir, exist_ok=True)
-    return run(Session(program, outdir), play)
+    return run(session_class(program, outdir), scenario)
+
+
+def main():
+    return run_from_command_line(Session, play, __doc__)
 
 
 def run(s, scenario):

@@ -26,7 +26,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
-from e2e_play import POLL, WINDOW_GRAY, Failure, Session, run, step, wait_for  # noqa: E402
+from e2e_play import (POLL, WINDOW_GRAY, Failure, Session,  # noqa: E402
+                      run_from_command_line, step, wait_for)
 
 # Long enough for what follows the first frame: the window icon, the banner's start, and the
 # accessibility bridge's own look at the bus.
@@ -138,12 +139,7 @@ def scenario(s):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    program, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    os.makedirs(outdir, exist_ok=True)
-    return run(StartSession(program, outdir), scenario)
+    return run_from_command_line(StartSession, scenario, __doc__)
 
 
 if __name__ == "__main__":
