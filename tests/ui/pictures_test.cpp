@@ -3,6 +3,7 @@
 
 #include "aboutdlg.h"
 #include "pictures.h"
+#include "pixels.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,8 +94,10 @@ TEST_F(WindowTest, TheWindowIconIsTheMarkDrawnAtEachSizeADesktopAsksFor) {
         EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
         const QImage shown = icon.pixmap(QSize(side, side), 1.0).toImage();
         const QImage drawn(QStringLiteral(ZELVANO_PICTURES_DIR "/mark-%1.png").arg(side));
-        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
-                  drawn.convertToFormat(QImage::Format_ARGB32));
+        ASSERT_FALSE(drawn.isNull());
+        // A pixmap holds the mark premultiplied; how its translucent edge comes back depends on
+        // the CPU's conversion code.
+        EXPECT_EQ(pixels::differingPixels(shown, drawn), 0);
     }
 }
 
