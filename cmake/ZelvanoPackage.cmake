@@ -9,14 +9,8 @@
 set(packaging_source ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_build ${PROJECT_BINARY_DIR}/packaging)
 
-# The changelog's newest entry names the version being built, so a new version cannot be
-# packaged without saying what changed.
-file(STRINGS ${packaging_source}/changelog.in changelog_head LIMIT_COUNT 1)
-string(REGEX MATCH "^zelvano \\(([^)]+)\\)" changelog_head "${changelog_head}")
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/changelog.in starts at version '${CMAKE_MATCH_1}', the project "
-    "is ${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at its top")
-endif()
+# The newest changelog entry takes the project's version, written once, in CMakeLists.txt; a
+# release gives the entry before it its number and adds its own at the top.
 
 # Debian wants the changelog and the manual page compressed as gzip does it at its best, and
 # without a time stamp, so that the same sources make the same package.

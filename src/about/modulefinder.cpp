@@ -7,9 +7,18 @@
 #include <QLibrary>
 #include <QStringList>
 
+// A build whose programs are not run from its tree, a package's, names none of its folders.
+#ifndef ZELVANO_BUILD_TREE
+#define ZELVANO_BUILD_TREE ""
+#define ZELVANO_HOSTCHECK_BUILD_DIR ""
+#define ZELVANO_WEBVIEW_BUILD_DIR ""
+#endif
+
 namespace {
 
 bool isInside(const QString& dir, const QString& tree) {
+    if (tree.isEmpty())
+        return false;
     const QString relative = QDir(tree).relativeFilePath(dir);
     return !relative.startsWith(QLatin1String("..")) && !QDir::isAbsolutePath(relative);
 }
