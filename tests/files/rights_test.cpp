@@ -1,7 +1,7 @@
 // Saves that depend on who may do what. Each save runs in a child process as the player: nobody
 // in particular when the tests run as root, else the user running them. A case that needs files
 // of another user to be set up needs root, and is skipped, with its reason, without it.
-#include "gamefile_fixture.h"
+#include "files_fixture.h"
 
 #include <sys/sysmacros.h>
 
@@ -43,8 +43,8 @@ fs::path closedFolder(const fs::path& folder) {
     return closed;
 }
 
-fs::path oldGame(const fs::path& path, mode_t mode, std::size_t size = OldGame.size()) {
-    writeBytes(path, Bytes(size, OldGame[0]));
+fs::path oldGame(const fs::path& path, mode_t mode, std::size_t size = OldContent.size()) {
+    writeBytes(path, Bytes(size, OldContent[0]));
     setMode(path, mode);
     return path;
 }
@@ -58,10 +58,10 @@ struct Place {
 
 // A table of places: each row sets up its place before the test, or is skipped where it needs
 // root to do so.
-template <typename Case> class SaveAt : public GameFile, public testing::WithParamInterface<Case> {
+template <typename Case> class SaveAt : public FilesTest, public testing::WithParamInterface<Case> {
 protected:
     void SetUp() override {
-        GameFile::SetUp();
+        FilesTest::SetUp();
         const Case& place = this->GetParam();
         if (place.needsRootTo && !isRoot())
             GTEST_SKIP() << "needs root to " << place.needsRootTo;
@@ -94,7 +94,7 @@ TEST_P(SaveWherePlayerMayWrite, SavesAndKeepsWhatTheFileGrants) {
     EXPECT_EQ(end.said, "(nothing thrown)");
 
     const struct stat after = statusOf(game);
-    EXPECT_EQ(readBytes(game), EmptyGame);
+    EXPECT_EQ(readBytes(game), NewContent);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
@@ -103,7 +103,7 @@ TEST_P(SaveWherePlayerMayWrite, SavesAndKeepsWhatTheFileGrants) {
     EXPECT_EQ(after.st_nlink, before.st_nlink);
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (statusOf(entry.path()).st_ino == after.st_ino) {
-            EXPECT_EQ(readBytes(entry.path()), EmptyGame) << entry.path();
+            EXPECT_EQ(readBytes(entry.path()), NewContent) << entry.path();
         }
     }
     EXPECT_EQ(entriesOf(game.parent_path()), names);
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const testing::TestParamInfo<Writable>& info) { return std::string(info.param.name); });
 
-TEST_F(GameFile, AccessListAndAttributeAreKeptAndGrantNoMore) {
+TEST_F(FilesTest, AccessListAndAttributeAreKeptAndGrantNoMore) {
     skipUnlessAttributesAreKept();
     const fs::path game = oldGame(playersFolder(folder) / "game.SDO", 0600);
     giveToPlayer(game);
@@ -175,14 +175,14 @@ TEST_F(GameFile, AccessListAndAttributeAreKeptAndGrantNoMore) {
     const ChildEnd end = saveAsPlayer(game);
     EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "(nothing thrown)");
-    EXPECT_EQ(readBytes(game), EmptyGame);
+    EXPECT_EQ(readBytes(game), NewContent);
     EXPECT_EQ(accessListOf(game), list);
     EXPECT_EQ(modeOf(game), mode);
     EXPECT_EQ(attributesOf(game)[NoteAttributeName], "kept");
 }
 
 // A folder's default access list reaches new files; a replaced game grants what it granted.
-TEST_F(GameFile, FoldersAccessListDoesNotReachAReplacedGame) {
+TEST_F(FilesTest, FoldersAccessListDoesNotReachAReplacedGame) {
     skipUnlessAttributesAreKept();
     const fs::path games = playersFolder(folder);
     const fs::path game = oldGame(games / "game.SDO", 0640);
@@ -197,13 +197,13 @@ TEST_F(GameFile, FoldersAccessListDoesNotReachAReplacedGame) {
     const ChildEnd end = saveAsPlayer(game);
     EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "(nothing thrown)");
-    EXPECT_EQ(readBytes(game), EmptyGame);
+    EXPECT_EQ(readBytes(game), NewContent);
     EXPECT_EQ(accessListOf(game), AccessList{});
     EXPECT_EQ(modeOf(game) & 07777, 0640u);
 }
 
 // A drop folder: new files may go in, but nobody may list what is there.
-TEST_F(GameFile, FolderThatCannotBeListedTakesASave) {
+TEST_F(FilesTest, FolderThatCannotBeListedTakesASave) {
     const fs::path drop = folder / "drop";
     fs::create_directory(drop);
     ASSERT_EQ(::chmod(drop.c_str(), 0333), 0);
@@ -212,14 +212,14 @@ TEST_F(GameFile, FolderThatCannotBeListedTakesASave) {
     ::chmod(drop.c_str(), 0755);
     EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "(nothing thrown)");
-    EXPECT_EQ(readBytes(path), EmptyGame);
+    EXPECT_EQ(readBytes(path), NewContent);
     EXPECT_EQ(std::distance(fs::directory_iterator(drop), {}), 1);
 }
 
 // Another user in a folder anyone may add to makes, before the player's saves, the names that
 // temporaries counted per process would take next (as an earlier version made them), and a
 // look-alike of the names saves make now.
-TEST_F(GameFile, NamesMadeBeforehandByAnotherUserStopNoSave) {
+TEST_F(FilesTest, NamesMadeBeforehandByAnotherUserStopNoSave) {
     if (!isRoot())
         GTEST_SKIP() << "needs root to make files of another user";
     const fs::path shared = folder / "shared";
@@ -234,19 +234,19 @@ TEST_F(GameFile, NamesMadeBeforehandByAnotherUserStopNoSave) {
             names.push_back(".zelvano-" + std::to_string(::getpid()) + "-" + std::to_string(count) +
                             ".tmp");
         for (const std::string& name : names) {
-            writeBytes(shared / name, OldGame);
+            writeBytes(shared / name, OldContent);
             giveToAnotherUser(shared / name);
         }
         if (!becomePlayer())
             return std::string("cannot give up root");
         std::string said;
         for (int save = 0; save < 3; ++save)
-            said += messageOf([&] { saveGame(game, Board{}, Notes{}); }) + "\n";
+            said += messageOf([&] { files::replaceContent(game, NewContent); }) + "\n";
         return said;
     });
     EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "(nothing thrown)\n(nothing thrown)\n(nothing thrown)\n");
-    EXPECT_EQ(readBytes(game), EmptyGame);
+    EXPECT_EQ(readBytes(game), NewContent);
     const std::vector<std::string> names = entriesOf(shared);
     EXPECT_EQ(names.size(), 1002u); // the game and what the other user made
     for (const std::string& name : names) {
@@ -254,7 +254,7 @@ TEST_F(GameFile, NamesMadeBeforehandByAnotherUserStopNoSave) {
             continue;
         SCOPED_TRACE(name);
         EXPECT_EQ(statusOf(shared / name).st_uid, AnotherUser);
-        EXPECT_EQ(readBytes(shared / name), OldGame);
+        EXPECT_EQ(readBytes(shared / name), OldContent);
     }
     EXPECT_TRUE(std::count(names.begin(), names.end(), lookAlike));
 }

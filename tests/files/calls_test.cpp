@@ -1,8 +1,8 @@
-// The game file's system calls seen from outside the program's own code. This executable alone
+// The file layer's system calls seen from outside the program's own code. This executable alone
 // is linked with the C library's open, openat, stat, fstatat, write, fsync and renameat wrapped
 // (CMakeLists.txt), so that a test can watch each call, or step in just before or after it as
 // another process might at that moment.
-#include "gamefile_fixture.h"
+#include "files_fixture.h"
 
 #include <gmock/gmock.h>
 
@@ -139,10 +139,10 @@ struct stat statusOfOpen(int fd) {
 
 bool isTemporaryName(const char* path) { return std::string_view(path).starts_with(".zelvano-"); }
 
-// What a save of an empty game onto `path` threw, with `watcher` watching its calls.
+// What a save of the new content onto `path` threw, with `watcher` watching its calls.
 std::string saveWatchedBy(Watcher& watcher, const fs::path& path) {
     const Watching watching(watcher);
-    return messageOf([&] { saveGame(path, Board{}, Notes{}); });
+    return messageOf([&] { files::replaceContent(path, NewContent); });
 }
 
 // ---- The new file's mode ---------------------------------------------------------------------
@@ -183,9 +183,9 @@ private:
     mode_t saved_;
 };
 
-// Whoever the old game was closed to cannot open the new one while it is written: it is the
-// saver's alone until it holds the whole game. A new game gets the usual mode from the start.
-TEST_F(GameFile, SavedGameIsTheSaversAloneUntilItIsWritten) {
+// Whoever the old file was closed to cannot open the new one while it is written: it is the
+// saver's alone until it holds the whole content. A new file gets the usual mode from the start.
+TEST_F(FilesTest, NewFileIsTheSaversAloneUntilItIsWritten) {
     constexpr mode_t NoOldFile = 0;
     const struct {
         mode_t old;
@@ -202,7 +202,7 @@ TEST_F(GameFile, SavedGameIsTheSaversAloneUntilItIsWritten) {
         SCOPED_TRACE(testing::Message() << std::oct << "old " << c.old << ", umask " << c.umask);
         fs::remove(path);
         if (c.old != NoOldFile) {
-            writeBytes(path, OldGame);
+            writeBytes(path, OldContent);
             ASSERT_EQ(::chmod(path.c_str(), c.old), 0);
         }
         const Umask mask(c.umask);
@@ -211,13 +211,13 @@ TEST_F(GameFile, SavedGameIsTheSaversAloneUntilItIsWritten) {
         ASSERT_GE(modes.seen.size(), 2u) << "the new file was made and written";
         EXPECT_THAT(modes.seen, Each(octal(c.whileWritten)));
         EXPECT_EQ(octal(modeOf(path) & 07777), octal(c.saved));
-        EXPECT_EQ(readBytes(path), EmptyGame);
+        EXPECT_EQ(readBytes(path), NewContent);
     }
 }
 
 // ---- Load never opens a device ---------------------------------------------------------------
 
-// Puts a link to a device in the game's place right after the load's first look at the path,
+// Puts a link to a device in the file's place right after the load's first look at the path,
 // and notes every device that is opened.
 class SwapForADevice : public Watcher {
 public:
@@ -248,27 +248,25 @@ private:
     fs::path link_;
 };
 
-TEST_F(GameFile, LoadNeverOpensADeviceSwappedInAfterItsFirstLook) {
-    const SavedGame game = awkwardGame();
+TEST_F(FilesTest, LoadNeverOpensADeviceSwappedInAfterItsFirstLook) {
     const fs::path path = folder / "game.SDO";
-    writeBytes(path, asBytes(encodeGame(game.board, game.notes)));
+    writeBytes(path, MixedContent);
     const fs::path link = folder / "zero.SDO";
     fs::create_symlink("/dev/zero", link);
 
     SwapForADevice swap(path, link);
-    SavedGame loaded;
+    Bytes loaded;
     std::string message;
     {
         const Watching watching(swap);
-        message = messageOf([&] { loaded = loadGame(path); });
+        message = messageOf([&] { loaded = files::readStart(path, 405); });
     }
     ASSERT_TRUE(swap.swapped) << "the load never looked at the path";
     EXPECT_THAT(swap.devicesOpened, IsEmpty());
     EXPECT_TRUE(fs::is_symlink(path));
     // What is read is the file the first look found.
     EXPECT_EQ(message, "(nothing thrown)");
-    EXPECT_EQ(loaded.board, game.board);
-    EXPECT_EQ(loaded.notes, game.notes);
+    EXPECT_EQ(loaded, MixedContent);
 }
 
 // ---- The new file's name ---------------------------------------------------------------------
@@ -289,14 +287,14 @@ public:
     std::string taken;
 };
 
-TEST_F(GameFile, NameTakenFirstIsPassedOver) {
+TEST_F(FilesTest, NameTakenFirstIsPassedOver) {
     const fs::path path = folder / "game.SDO";
-    writeBytes(path, OldGame);
+    writeBytes(path, OldContent);
     TakeTheFirstName taker;
     const std::string message = saveWatchedBy(taker, path);
     ASSERT_TRUE(isTemporaryName(taker.taken.c_str())) << taker.taken;
     EXPECT_EQ(message, "(nothing thrown)");
-    EXPECT_EQ(readBytes(path), EmptyGame);
+    EXPECT_EQ(readBytes(path), NewContent);
     const Bytes someones = {'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's'};
     EXPECT_EQ(readBytes(folder / taker.taken), someones);
     EXPECT_EQ(entries().size(), 2u);
@@ -341,16 +339,16 @@ private:
     bool removed_ = false;
 };
 
-TEST_F(GameFile, NewFileTakenForALeftoverIsPassedOver) {
+TEST_F(FilesTest, NewFileTakenForALeftoverIsPassedOver) {
     const fs::path path = folder / "game.SDO";
     for (const bool locksFirst : {false, true}) {
         SCOPED_TRACE(locksFirst ? "locked, then removed" : "removed");
-        writeBytes(path, OldGame);
+        writeBytes(path, OldContent);
         ClearUpTheNewFile clearUp(locksFirst);
         const std::string message = saveWatchedBy(clearUp, path);
         ASSERT_TRUE(isTemporaryName(clearUp.taken.c_str())) << clearUp.taken;
         EXPECT_EQ(message, "(nothing thrown)");
-        EXPECT_EQ(readBytes(path), EmptyGame);
+        EXPECT_EQ(readBytes(path), NewContent);
         EXPECT_EQ(entries(), std::vector<std::string>{"game.SDO"});
     }
 }
@@ -376,16 +374,16 @@ private:
     ino_t folder_;
 };
 
-// A moved game survives a power cut only once its folder is on the disk too.
-TEST_F(GameFile, GameIsOnTheDiskWithItsFolderBeforeTheSaveReturns) {
+// A moved file survives a power cut only once its folder is on the disk too.
+TEST_F(FilesTest, FileIsOnTheDiskWithItsFolderBeforeTheSaveReturns) {
     const std::vector<std::string> replaced = {"flush file", "move", "flush folder"};
     const struct {
         const char* what;
         const char* secondName; // nullptr: none
         std::vector<std::string> steps;
-    } cases[] = {{"a new game", nullptr, replaced},
-                 {"a game saved over", nullptr, replaced},
-                 {"a game written in place", "copy.SDO", {"flush file"}}};
+    } cases[] = {{"a new file", nullptr, replaced},
+                 {"a file saved over", nullptr, replaced},
+                 {"a file written in place", "copy.SDO", {"flush file"}}};
     const fs::path path = folder / "game.SDO";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,7 +392,7 @@ TEST_F(GameFile, GameIsOnTheDiskWithItsFolderBeforeTheSaveReturns) {
         SyncWatcher sync(statusOf(folder).st_ino);
         ASSERT_EQ(saveWatchedBy(sync, path), "(nothing thrown)");
         EXPECT_EQ(sync.steps, c.steps);
-        EXPECT_EQ(readBytes(path), EmptyGame);
+        EXPECT_EQ(readBytes(path), NewContent);
     }
 }
 
@@ -424,7 +422,7 @@ private:
 
 // Before anything is opened, the owner is checked, and however many names look like the saver's
 // own, a save looks at only a few of them.
-TEST_F(GameFile, ClearingUpNeverOpensAnotherUsersFilesAndLooksAtFew) {
+TEST_F(FilesTest, ClearingUpNeverOpensAnotherUsersFilesAndLooksAtFew) {
     if (!isRoot())
         GTEST_SKIP() << "needs root to make files of another user";
     constexpr int LookAlikes = 1000;
@@ -440,7 +438,7 @@ TEST_F(GameFile, ClearingUpNeverOpensAnotherUsersFilesAndLooksAtFew) {
         names.push_back(".zelvano-" + std::to_string(::geteuid()) + "-" + random + ".tmp");
     }
     for (const std::string& name : names) {
-        writeBytes(folder / name, OldGame);
+        writeBytes(folder / name, OldContent);
         giveToAnotherUser(folder / name);
     }
     const std::vector<std::string> before = snapshot();
@@ -449,7 +447,7 @@ TEST_F(GameFile, ClearingUpNeverOpensAnotherUsersFilesAndLooksAtFew) {
     ASSERT_EQ(saveWatchedBy(watcher, folder / "game.SDO"), "(nothing thrown)");
     EXPECT_THAT(watcher.opened, IsEmpty());
     EXPECT_LT(watcher.looks, LookAlikes / 10);
-    EXPECT_EQ(readBytes(folder / "game.SDO"), EmptyGame);
+    EXPECT_EQ(readBytes(folder / "game.SDO"), NewContent);
     std::vector<std::string> after = snapshot();
     after.erase(
         std::remove_if(after.begin(), after.end(),

@@ -1,0 +1,73 @@
+// Reading: nothing but an ordinary file is ever opened.
+#include "ordinaryfile.h"
+
+#include "heldfile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelvano::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void refuseToRead(const fs::path& path, const struct stat& status, std::size_t count) {
+    if (S_ISDIR(status.st_mode))
+        throw failure("open", path, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw NotOrdinaryFile(path, kindOf(status.st_mode));
+    // Files of the system's own (/proc and the like) report 0 and make their text up on reading.
+    if (status.st_size < static_cast<off_t>(count))
+        throw ShortFile(path, static_cast<std::uintmax_t>(status.st_size));
+}
+
+Descriptor openToRead(const fs::path& path, std::size_t count) {
+    // Opening a device can set it going, so the path is first taken by a handle that opens
+    // nothing, and only the ordinary file that handle holds is opened for reading. Non-blocking
+    // and with no controlling terminal all the same.
+    const Descriptor handle(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!handle)
+        throw failure("open", path, errno);
+    struct stat status {};
+    if (::fstat(handle.get(), &status) != 0)
+        throw failure("open", path, errno);
+    refuseToRead(path, status, count);
+    Descriptor file = reopen(handle, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!file)
+        throw failure("open", path, errno);
+    confirmSameFile(file, status, "open", path);
+    return file;
+}
+
+// Reads until the buffer is full or the file ends; the count read.
+std::size_t readInto(const Descriptor& file, const fs::path& path, std::span<Byte> buffer) {
+    std::size_t count = 0;
+    while (count < buffer.size()) {
+        const ssize_t got = ::read(file.get(), buffer.data() + count, buffer.size() - count);
+        if (got == 0)
+            break;
+        if (got < 0 && errno != EINTR)
+            throw failure("read", path, errno);
+        if (got > 0)
+            count += static_cast<std::size_t>(got);
+    }
+    return count;
+}
+
+} // namespace
+
+std::vector<Byte> readStart(const fs::path& path, std::size_t count) {
+    const Descriptor file = openToRead(path, count);
+    std::vector<Byte> bytes(count);
+    const std::size_t got = readInto(file, path, bytes);
+    // The file may have shrunk since it was looked at.
+    if (got < count)
+        throw ShortFile(path, got);
+    return bytes;
+}
+
+} // namespace zelvano::files

@@ -1,0 +1,241 @@
+// Saving: a finished new file moved over the old one, or the old one written in place.
+#include "ordinaryfile.h"
+
+#include "heldfile.h"
+#include "temporary.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace zelvano::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// As many links as the system itself follows in one path before it calls it a loop.
+constexpr int LinkLimit = 40;
+constexpr mode_t NewFileMode = 0666; // less the user's umask, as for any new file
+constexpr mode_t OwnerOnlyMode = 0600;
+constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t ModeBits = 07777;
+constexpr const char* AccessListAttribute = "system.posix_acl_access";
+constexpr std::string_view SecurityLabelPrefix = "security.";
+
+// ---- What may be saved over ------------------------------------------------------------------
+
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Linux's link and file protections, on by default, will not follow a link, nor open for
+// creating a file, that someone other than the saver or the folder's owner put in a folder
+// anyone may add to and only owners may clear (/tmp and the like). Such a link could steer the
+// save onto any file the user may write; such a file was put there to catch the save, and its
+// maker could read or change it. The saves here keep that rule whatever the system's setting.
+bool isPlanted(const fs::path& path, const struct stat& status) {
+    constexpr mode_t SharedFolder = S_ISVTX | S_IWOTH;
+    struct stat folder {};
+    return ::stat(folderOf(path).c_str(), &folder) == 0 &&
+           (folder.st_mode & SharedFolder) == SharedFolder && status.st_uid != ::geteuid() &&
+           status.st_uid != folder.st_uid;
+}
+
+// The file a path names at the end of its symbolic links; the path itself when it is no link.
+fs::path followLinks(const fs::path& shown) {
+    fs::path path = shown;
+    for (int hops = 0; hops <= LinkLimit; ++hops) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        if (isPlanted(path, status))
+            throw failure("create", shown, EACCES);
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            throw failure("create", shown, error.value());
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    throw failure("create", shown, ELOOP);
+}
+
+// The file a save goes over, held as it was checked by a handle that opens nothing.
+struct OldFile {
+    Descriptor handle;
+    struct stat status {};
+};
+
+void refuseToReplace(const fs::path& shown, const OldFile& old) {
+    if (S_ISDIR(old.status.st_mode))
+        throw failure("create", shown, EISDIR);
+    if (!S_ISREG(old.status.st_mode))
+        throw failure("create", shown, "Is " + kindOf(old.status.st_mode));
+    // The system lets root replace anything; a file without a single write bit is read-only to
+    // every user, as it is on systems with a read-only attribute.
+    if ((old.status.st_mode & AnyWriteBit) == 0)
+        throw failure("create", shown, EACCES);
+    if (::faccessat(AT_FDCWD, pathOfHeld(old.handle).c_str(), W_OK, AT_EACCESS) != 0)
+        throw failure("create", shown, errno);
+}
+
+// The ordinary, writable file at the end of the links, or nothing when there is none yet. The
+// links were followed already: one that stands there now is refused with the other files that
+// are not ordinary.
+std::optional<OldFile> lookAtOldFile(const fs::path& target, const fs::path& shown) {
+    OldFile old{Descriptor(::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))};
+    if (!old.handle) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw failure("create", shown, errno);
+    }
+    if (::fstat(old.handle.get(), &old.status) != 0)
+        throw failure("create", shown, errno);
+    if (isPlanted(target, old.status))
+        throw failure("create", shown, EACCES);
+    refuseToReplace(shown, old);
+    return old;
+}
+
+// Anything kept beside the mode: an access list, attributes of the user's. A security label
+// does not count: the system gives one to every new file by its own rules.
+bool carriesAttributes(const OldFile& old) {
+    const std::string held = pathOfHeld(old.handle);
+    const ssize_t size = ::listxattr(held.c_str(), nullptr, 0);
+    if (size <= 0)
+        return false; // none, or a file system that keeps none
+    std::string names(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::listxattr(held.c_str(), names.data(), names.size());
+    if (got < 0)
+        return true; // they changed while they were read, so there are some
+    std::string_view rest(names.data(), static_cast<std::size_t>(got));
+    while (!rest.empty()) {
+        const std::string_view name = rest.substr(0, rest.find('\0'));
+        if (!name.starts_with(SecurityLabelPrefix))
+            return true;
+        rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+    }
+    return false;
+}
+
+// A replacement would be another file: the file's other names would keep the old content, and
+// an access list or attributes given to it would be lost, which can open the file to its group.
+bool mustStayTheSameFile(const OldFile& old) {
+    return old.status.st_nlink > 1 || carriesAttributes(old);
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+void writeAll(int file, std::span<const Byte> content, const fs::path& shown) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t put = ::write(file, content.data() + done, content.size() - done);
+        if (put < 0 && errno != EINTR)
+            throw failure("write", shown, errno);
+        if (put > 0)
+            done += static_cast<std::size_t>(put);
+    }
+}
+
+// Saving by overwriting, where a replacement cannot be made or would be another file: the very
+// file that was checked takes the content from its start and is cut to the content's length.
+// A size limit below the content is told before the first byte, so that it leaves the old file
+// whole.
+void writeInPlace(const OldFile& old, std::span<const Byte> content, const fs::path& shown) {
+    const Descriptor file = reopen(old.handle, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!file)
+        throw failure("create", shown, errno);
+    confirmSameFile(file, old.status, "create", shown);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur < content.size())
+        throw failure("write", shown, EFBIG);
+    writeAll(file.get(), content, shown);
+    if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0 ||
+        ::fsync(file.get()) != 0)
+        throw failure("write", shown, errno);
+}
+
+// Where the folder refuses a new file or the move, a file that stands there and may be written
+// still takes the content.
+void writeInPlaceOrThrow(const std::optional<OldFile>& old, int refusal,
+                         std::span<const Byte> content, const fs::path& shown) {
+    if (!old || (refusal != EACCES && refusal != EPERM))
+        throw failure("create", shown, refusal);
+    writeInPlace(*old, content, shown);
+}
+
+// Only root may give a file away, and anyone else only to a group they belong to; false where
+// the new file cannot have the old one's owner and group.
+bool tookOwnerAndGroup(const Temporary& temp, const struct stat& old) {
+    return ::fchown(temp.fd(), old.st_uid, old.st_gid) == 0;
+}
+
+// A replacement grants what the old file granted, which had no access list of its own (or it
+// would be written in place): one that the folder hands down to new files is dropped.
+void dropInheritedAccessList(const Temporary& temp) {
+    std::ignore = ::fremovexattr(temp.fd(), AccessListAttribute);
+}
+
+// A rename survives a power cut only once the folder is on the disk too. The folder's handle
+// only finds names and cannot be flushed; a folder the saver may not read cannot be opened to be
+// flushed, and the save stands without.
+void flushFolder(const Descriptor& folder, const fs::path& shown) {
+    const Descriptor listing(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing && ::fsync(listing.get()) != 0 && errno != EINVAL)
+        throw failure("write", shown, errno);
+}
+
+// Only a handle for the calls that work inside the folder: saving there needs the right to add
+// a file, not the right to list the folder.
+Descriptor openFolderOf(const fs::path& target, const fs::path& shown) {
+    Descriptor descriptor(::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor)
+        throw failure("create", shown, errno);
+    return descriptor;
+}
+
+} // namespace
+
+void replaceContent(const fs::path& path, std::span<const Byte> content) {
+    const fs::path target = followLinks(path);
+    const std::optional<OldFile> old = lookAtOldFile(target, path);
+    if (old && mustStayTheSameFile(*old))
+        return writeInPlace(*old, content, path);
+
+    const Descriptor folder = openFolderOf(target, path);
+    removeLeftoverTemporaries(folder);
+    Temporary temp(folder);
+    // Nobody else may open the new file before it holds the whole content and the old owner.
+    if (!temp.create(old ? OwnerOnlyMode : NewFileMode))
+        return writeInPlaceOrThrow(old, errno, content, path);
+    if (old) {
+        // A replacement that someone else would own, or that another group would share, is
+        // another file to the people the old one was kept for.
+        if (!tookOwnerAndGroup(temp, old->status))
+            return writeInPlace(*old, content, path);
+        dropInheritedAccessList(temp);
+    }
+    writeAll(temp.fd(), content, path);
+    if (old && ::fchmod(temp.fd(), old->status.st_mode & ModeBits) != 0)
+        throw failure("create", path, errno);
+    if (!temp.sync())
+        throw failure("write", path, errno);
+    if (!temp.moveTo(target.filename().string()))
+        return writeInPlaceOrThrow(old, errno, content, path);
+    flushFolder(folder, path);
+}
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+} // namespace zelvano::files
