@@ -16,7 +16,8 @@ namespace zelvano::files {
 using Byte = std::uint8_t;
 
 // The first `count` bytes of the file at `path`; the rest is never read. Never waits on the path
-// and never opens anything but an ordinary file, whatever is swapped in while it looks. Throws
+// and never opens anything but an ordinary file, whatever is swapped in while it looks. Links
+// are followed as for a save (below), so not one that someone else planted. Throws
 //   Failure          Cannot open file "<path>". <reason>   (also a folder: "Is a directory")
 //                    Cannot read file "<path>". <reason>
 //   NotOrdinaryFile  a named pipe, a socket, a device
@@ -25,8 +26,9 @@ using Byte = std::uint8_t;
 std::vector<Byte> readStart(const std::filesystem::path& path, std::size_t count);
 
 // Puts `content` in the file at `path` so that a failure leaves whatever file stood there as
-// complete as the system allows. A symbolic link is followed to the file it names (the link
-// stays), but not one that someone else planted in a folder anyone may add to. Where it can, the
+// complete as the system allows. A symbolic link, wherever it stands in the path, is followed
+// to what it names (the link stays), but not one that someone else planted in a folder anyone
+// may add to (findPlace in fileplace.h), whatever the system's setting. Where it can, the
 // save writes a new file beside the target and moves it into place once it is all on the disk,
 // then flushes the folder too. That file is the saver's alone until it holds the whole content;
 // then it takes the old file's owner, group and mode. A file with a second name, an access list

@@ -1,6 +1,7 @@
 // Reading: nothing but an ordinary file is ever opened.
 #include "ordinaryfile.h"
 
+#include "fileplace.h"
 #include "heldfile.h"
 
 #include <cerrno>
@@ -26,20 +27,17 @@ void refuseToRead(const fs::path& path, const struct stat& status, std::size_t c
 }
 
 Descriptor openToRead(const fs::path& path, std::size_t count) {
-    // Opening a device can set it going, so the path is first taken by a handle that opens
-    // nothing, and only the ordinary file that handle holds is opened for reading. Non-blocking
-    // and with no controlling terminal all the same.
-    const Descriptor handle(::open(path.c_str(), O_PATH | O_CLOEXEC));
-    if (!handle)
-        throw failure("open", path, errno);
-    struct stat status {};
-    if (::fstat(handle.get(), &status) != 0)
-        throw failure("open", path, errno);
-    refuseToRead(path, status, count);
-    Descriptor file = reopen(handle, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opening a device can set it going, so what stands at the path is first held by a handle
+    // that opens nothing, and only the ordinary file that handle holds is opened for reading.
+    // Non-blocking and with no controlling terminal all the same.
+    const FilePlace place = findPlace(path, "open");
+    if (!place.exists())
+        throw failure("open", path, ENOENT);
+    refuseToRead(path, place.status, count);
+    Descriptor file = reopen(place.file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (!file)
         throw failure("open", path, errno);
-    confirmSameFile(file, status, "open", path);
+    confirmSameFile(file, place.status, "open", path);
     return file;
 }
 

@@ -1,16 +1,15 @@
 // Saving: a finished new file moved over the old one, or the old one written in place.
 #include "ordinaryfile.h"
 
+#include "fileplace.h"
 #include "heldfile.h"
 #include "temporary.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <tuple>
 
 #include <fcntl.h>
@@ -25,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// As many links as the system itself follows in one path before it calls it a loop.
-constexpr int LinkLimit = 40;
 constexpr mode_t NewFileMode = 0666; // less the user's umask, as for any new file
 constexpr mode_t OwnerOnlyMode = 0600;
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -36,48 +33,15 @@ constexpr std::string_view SecurityLabelPrefix = "security.";
 
 // ---- What may be saved over ------------------------------------------------------------------
 
-fs::path folderOf(const fs::path& path) {
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
-// Linux's link and file protections, on by default, will not follow a link, nor open for
-// creating a file, that someone other than the saver or the folder's owner put in a folder
-// anyone may add to and only owners may clear (/tmp and the like). Such a link could steer the
-// save onto any file the user may write; such a file was put there to catch the save, and its
-// maker could read or change it. The saves here keep that rule whatever the system's setting.
-bool isPlanted(const fs::path& path, const struct stat& status) {
-    constexpr mode_t SharedFolder = S_ISVTX | S_IWOTH;
-    struct stat folder {};
-    return ::stat(folderOf(path).c_str(), &folder) == 0 &&
-           (folder.st_mode & SharedFolder) == SharedFolder && status.st_uid != ::geteuid() &&
-           status.st_uid != folder.st_uid;
-}
-
-// The file a path names at the end of its symbolic links; the path itself when it is no link.
-fs::path followLinks(const fs::path& shown) {
-    fs::path path = shown;
-    for (int hops = 0; hops <= LinkLimit; ++hops) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return path;
-        if (isPlanted(path, status))
-            throw failure("create", shown, EACCES);
-        std::error_code error;
-        const fs::path target = fs::read_symlink(path, error);
-        if (error)
-            throw failure("create", shown, error.value());
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    throw failure("create", shown, ELOOP);
-}
-
-// The file a save goes over, held as it was checked by a handle that opens nothing.
-struct OldFile {
-    Descriptor handle;
-    struct stat status {};
-};
-
-void refuseToReplace(const fs::path& shown, const OldFile& old) {
+// The file a save goes over, as the walk to it found it: nothing, or an ordinary file the saver
+// may write. A file that someone else put in a folder anyone may add to was put there to catch
+// the save, and its maker could read or change it: Linux's file protection, on by default, will
+// not open such a file for creating one, and the saves here keep that rule whatever the system's
+// setting. Any link was followed already: one that stands there now is refused with the other
+// files that are not ordinary.
+void refuseToReplace(const FilePlace& old, const fs::path& shown) {
+    if (isPlanted(old.folderStatus, old.status))
+        throw failure("create", shown, EACCES);
     if (S_ISDIR(old.status.st_mode))
         throw failure("create", shown, EISDIR);
     if (!S_ISREG(old.status.st_mode))
@@ -86,32 +50,14 @@ void refuseToReplace(const fs::path& shown, const OldFile& old) {
     // every user, as it is on systems with a read-only attribute.
     if ((old.status.st_mode & AnyWriteBit) == 0)
         throw failure("create", shown, EACCES);
-    if (::faccessat(AT_FDCWD, pathOfHeld(old.handle).c_str(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, pathOfHeld(old.file).c_str(), W_OK, AT_EACCESS) != 0)
         throw failure("create", shown, errno);
-}
-
-// The ordinary, writable file at the end of the links, or nothing when there is none yet. The
-// links were followed already: one that stands there now is refused with the other files that
-// are not ordinary.
-std::optional<OldFile> lookAtOldFile(const fs::path& target, const fs::path& shown) {
-    OldFile old{Descriptor(::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))};
-    if (!old.handle) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw failure("create", shown, errno);
-    }
-    if (::fstat(old.handle.get(), &old.status) != 0)
-        throw failure("create", shown, errno);
-    if (isPlanted(target, old.status))
-        throw failure("create", shown, EACCES);
-    refuseToReplace(shown, old);
-    return old;
 }
 
 // Anything kept beside the mode: an access list, attributes of the user's. A security label
 // does not count: the system gives one to every new file by its own rules.
-bool carriesAttributes(const OldFile& old) {
-    const std::string held = pathOfHeld(old.handle);
+bool carriesAttributes(const FilePlace& old) {
+    const std::string held = pathOfHeld(old.file);
     const ssize_t size = ::listxattr(held.c_str(), nullptr, 0);
     if (size <= 0)
         return false; // none, or a file system that keeps none
@@ -131,7 +77,7 @@ bool carriesAttributes(const OldFile& old) {
 
 // A replacement would be another file: the file's other names would keep the old content, and
 // an access list or attributes given to it would be lost, which can open the file to its group.
-bool mustStayTheSameFile(const OldFile& old) {
+bool mustStayTheSameFile(const FilePlace& old) {
     return old.status.st_nlink > 1 || carriesAttributes(old);
 }
 
@@ -152,8 +98,8 @@ void writeAll(int file, std::span<const Byte> content, const fs::path& shown) {
 // file that was checked takes the content from its start and is cut to the content's length.
 // A size limit below the content is told before the first byte, so that it leaves the old file
 // whole.
-void writeInPlace(const OldFile& old, std::span<const Byte> content, const fs::path& shown) {
-    const Descriptor file = reopen(old.handle, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+void writeInPlace(const FilePlace& old, std::span<const Byte> content, const fs::path& shown) {
+    const Descriptor file = reopen(old.file, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (!file)
         throw failure("create", shown, errno);
     confirmSameFile(file, old.status, "create", shown);
@@ -168,11 +114,11 @@ void writeInPlace(const OldFile& old, std::span<const Byte> content, const fs::p
 
 // Where the folder refuses a new file or the move, a file that stands there and may be written
 // still takes the content.
-void writeInPlaceOrThrow(const std::optional<OldFile>& old, int refusal,
-                         std::span<const Byte> content, const fs::path& shown) {
-    if (!old || (refusal != EACCES && refusal != EPERM))
+void writeInPlaceOrThrow(const FilePlace& place, int refusal, std::span<const Byte> content,
+                         const fs::path& shown) {
+    if (!place.exists() || (refusal != EACCES && refusal != EPERM))
         throw failure("create", shown, refusal);
-    writeInPlace(*old, content, shown);
+    writeInPlace(place, content, shown);
 }
 
 // Only root may give a file away, and anyone else only to a group they belong to; false where
@@ -196,44 +142,38 @@ void flushFolder(const Descriptor& folder, const fs::path& shown) {
         throw failure("write", shown, errno);
 }
 
-// Only a handle for the calls that work inside the folder: saving there needs the right to add
-// a file, not the right to list the folder.
-Descriptor openFolderOf(const fs::path& target, const fs::path& shown) {
-    Descriptor descriptor(::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!descriptor)
-        throw failure("create", shown, errno);
-    return descriptor;
-}
-
 } // namespace
 
 void replaceContent(const fs::path& path, std::span<const Byte> content) {
-    const fs::path target = followLinks(path);
-    const std::optional<OldFile> old = lookAtOldFile(target, path);
-    if (old && mustStayTheSameFile(*old))
-        return writeInPlace(*old, content, path);
+    // The folder is held by a handle that only finds names: saving there needs the right to add
+    // a file, not the right to list the folder.
+    const FilePlace place = findPlace(path, "create");
+    if (place.exists()) {
+        refuseToReplace(place, path);
+        if (mustStayTheSameFile(place))
+            return writeInPlace(place, content, path);
+    }
 
-    const Descriptor folder = openFolderOf(target, path);
-    removeLeftoverTemporaries(folder);
-    Temporary temp(folder);
+    removeLeftoverTemporaries(place.folder);
+    Temporary temp(place.folder);
     // Nobody else may open the new file before it holds the whole content and the old owner.
-    if (!temp.create(old ? OwnerOnlyMode : NewFileMode))
-        return writeInPlaceOrThrow(old, errno, content, path);
-    if (old) {
+    if (!temp.create(place.exists() ? OwnerOnlyMode : NewFileMode))
+        return writeInPlaceOrThrow(place, errno, content, path);
+    if (place.exists()) {
         // A replacement that someone else would own, or that another group would share, is
         // another file to the people the old one was kept for.
-        if (!tookOwnerAndGroup(temp, old->status))
-            return writeInPlace(*old, content, path);
+        if (!tookOwnerAndGroup(temp, place.status))
+            return writeInPlace(place, content, path);
         dropInheritedAccessList(temp);
     }
     writeAll(temp.fd(), content, path);
-    if (old && ::fchmod(temp.fd(), old->status.st_mode & ModeBits) != 0)
+    if (place.exists() && ::fchmod(temp.fd(), place.status.st_mode & ModeBits) != 0)
         throw failure("create", path, errno);
     if (!temp.sync())
         throw failure("write", path, errno);
-    if (!temp.moveTo(target.filename().string()))
-        return writeInPlaceOrThrow(old, errno, content, path);
-    flushFolder(folder, path);
+    if (!temp.moveTo(place.name))
+        return writeInPlaceOrThrow(place, errno, content, path);
+    flushFolder(place.folder, path);
 }
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

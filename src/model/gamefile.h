@@ -32,7 +32,8 @@ void saveGame(const std::filesystem::path& path, const Board& board, const Notes
 
 // Reads and checks the whole file before returning, so the caller can leave the game in play
 // alone when it throws. Never waits on the path and never opens anything but an ordinary file,
-// whatever is swapped in while it looks. Bytes past the 405th are ignored. Throws Error:
+// whatever is swapped in while it looks; follows links as a save does (files::readStart).
+// Bytes past the 405th are ignored. Throws Error:
 //   Cannot open file "<path>". <reason>
 //   Cannot read file "<path>". <reason>
 //   "<path>" is not a game file: it holds <n> bytes, a game holds 405

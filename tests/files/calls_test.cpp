@@ -237,8 +237,9 @@ public:
     std::vector<std::string> devicesOpened;
 
 private:
+    // The path may be given whole or as the last name in a folder that is held.
     void swapAt(const char* path) {
-        if (swapped || game_ != path)
+        if (swapped || game_.filename() != fs::path(path).filename())
             return;
         swapped = true;
         EXPECT_EQ(std::rename(link_.c_str(), game_.c_str()), 0);

@@ -60,5 +60,42 @@ TEST_F(FilesTest, ReadsTheStartOfAnOrdinaryFileAndNothingElse) {
     EXPECT_EQ(files::readStart(folder / "longer", 2000), longer);
 }
 
+// The path is followed one name at a time by the layer itself; it must lead where the system's
+// own walk leads: dots, doubled slashes, a slash at the end, links absolute and relative.
+TEST_F(FilesTest, PathsLeadWhereTheSystemWouldLead) {
+    fs::create_directory(folder / "sub");
+    writeBytes(folder / "sub" / "game", MixedContent);
+    writeBytes(folder / "plain", OldContent);
+    fs::create_directory_symlink(folder / "sub", folder / "absolute");
+    fs::create_symlink("sub/", folder / "relative");
+    fs::create_symlink("relative/../plain", folder / "through");
+    const struct {
+        std::string path;
+        std::string outcome;
+    } cases[] = {
+        {"sub/game", "read 405"},
+        {"sub/../sub/./game", "read 405"},
+        {"sub//game", "read 405"},
+        {"absolute/game", "read 405"},
+        {"relative/game", "read 405"},
+        {"through", "read 405"},
+        {"sub/game/", "Not a directory"},
+        {"plain/..", "Not a directory"},
+        {"sub/", "Is a directory"},
+        {"relative", "Is a directory"},
+        {"sub/absent/game", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path path = folder.string() + "/" + c.path;
+        const std::string outcome = readOutcome(path, 405);
+        EXPECT_EQ(outcome, c.outcome.starts_with("read ")
+                               ? c.outcome
+                               : "Cannot open file " + quoted(path) + ". " + c.outcome);
+    }
+    EXPECT_EQ(files::readStart(folder.string() + "/through", 405), OldContent);
+    EXPECT_EQ(readOutcome("/", 405), "Cannot open file \"/\". Is a directory");
+}
+
 } // namespace
 } // namespace zelvano

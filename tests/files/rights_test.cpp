@@ -49,6 +49,33 @@ fs::path oldGame(const fs::path& path, mode_t mode, std::size_t size = OldConten
     return path;
 }
 
+// Someone else's link to the player's game, in a folder anyone may add to.
+fs::path plantedLinkToAGame(const fs::path& folder) {
+    const fs::path game = oldGame(playersFolder(folder) / "game.SDO", 0644);
+    giveToPlayer(game);
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    setMode(shared, 01777);
+    const fs::path link = shared / "game.SDO";
+    fs::create_symlink(game, link);
+    giveToAnotherUser(link);
+    return link;
+}
+
+// Someone else's link to the player's folder of games, with a game in it, in a folder anyone may
+// add to, as `ln -s ~player/games /tmp/zdir` would make it.
+fs::path plantedFolderLink(const fs::path& folder) {
+    const fs::path games = playersFolder(folder);
+    giveToPlayer(oldGame(games / "game.SDO", 0644));
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    setMode(shared, 01777);
+    const fs::path link = shared / "zdir";
+    fs::create_directory_symlink(games, link);
+    giveToAnotherUser(link);
+    return link;
+}
+
 // Where a case saves: `setUp` makes the files in the test's folder and gives the game's path.
 struct Place {
     const char* name;
@@ -360,21 +387,102 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
                 "Permission denied"},
         // Someone else's link in a folder anyone may add to could steer a save onto any file the
-        // player may write; the system refuses to follow such a link, and so does a save.
-        Refused{{"LinkPlantedInASharedFolder", "give a link to another user",
+        // player may write; the system refuses to follow such a link, and so does a save,
+        // wherever in the path the link stands.
+        Refused{{"LinkPlantedInASharedFolder", "give a link to another user", plantedLinkToAGame},
+                "Permission denied"},
+        Refused{{"NewGameBehindAFolderLinkPlantedInASharedFolder", "give a link to another user",
+                 [](const fs::path& folder) { return plantedFolderLink(folder) / "notes.SDO"; }},
+                "Permission denied"},
+        Refused{{"GameBehindAFolderLinkPlantedInASharedFolder", "give a link to another user",
+                 [](const fs::path& folder) { return plantedFolderLink(folder) / "game.SDO"; }},
+                "Permission denied"},
+        Refused{{"GameDeepBehindAFolderLinkPlantedInASharedFolder", "give a link to another user",
                  [](const fs::path& folder) {
-                     const fs::path game = oldGame(playersFolder(folder) / "game.SDO", 0644);
-                     giveToPlayer(game);
-                     const fs::path shared = folder / "shared";
-                     fs::create_directory(shared);
-                     setMode(shared, 01777);
-                     const fs::path link = shared / "game.SDO";
-                     fs::create_symlink(game, link);
-                     giveToAnotherUser(link);
-                     return link;
+                     const fs::path link = plantedFolderLink(folder);
+                     const fs::path sub = playersFolder(folder) / "sub";
+                     fs::create_directory(sub);
+                     giveToPlayer(sub);
+                     giveToPlayer(oldGame(sub / "game.SDO", 0644));
+                     return link / "sub" / "game.SDO";
+                 }},
+                "Permission denied"},
+        Refused{{"FolderLinkPlantedInASharedFolderThatThePlayersOwnLinkLeadsTo",
+                 "give a link to another user",
+                 [](const fs::path& folder) {
+                     plantedFolderLink(folder);
+                     const fs::path own = playersFolder(folder) / "to-shared";
+                     fs::create_directory_symlink("../shared", own);
+                     giveToPlayer(own);
+                     return own / "zdir" / "notes.SDO";
                  }},
                 "Permission denied"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+// ---- Links that a load will not follow either ------------------------------------------------
+
+class LoadThatIsRefused : public SaveAt<Refused> {};
+
+// The load follows the links on the way as the save does, and keeps the same rule.
+TEST_P(LoadThatIsRefused, ReadsNothing) {
+    const std::vector<std::string> before = snapshot();
+    const ChildEnd end = inChild([&] {
+        if (!becomePlayer())
+            return std::string("cannot give up root");
+        try {
+            files::readStart(path, 405);
+            return std::string("(nothing thrown)");
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+    });
+    EXPECT_TRUE(end.exited) << end.said;
+    EXPECT_EQ(end.said, "Cannot open file " + quoted(path) + ". " + GetParam().reason);
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LoadThatIsRefused,
+    testing::Values(
+        Refused{{"LinkPlantedInASharedFolder", "give a link to another user", plantedLinkToAGame},
+                "Permission denied"},
+        Refused{{"GameBehindAFolderLinkPlantedInASharedFolder", "give a link to another user",
+                 [](const fs::path& folder) { return plantedFolderLink(folder) / "game.SDO"; }},
+                "Permission denied"}),
+    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+// A link in a folder anyone may add to is followed when it is the player's own or the folder
+// owner's, wherever in the path it stands, for a save and a load alike.
+TEST_F(FilesTest, LinksOfThePlayerOrTheSharedFoldersOwnerAreFollowed) {
+    if (!isRoot())
+        GTEST_SKIP() << "needs root to give links to the player and another user";
+    const fs::path games = playersFolder(folder);
+    const fs::path game = oldGame(games / "game.SDO", 0644);
+    giveToPlayer(game);
+    const fs::path shared = anotherUsersStickyFolder(folder);
+    const struct {
+        const char* link;
+        void (*giveAway)(const fs::path&);
+    } cases[] = {{"players", giveToPlayer}, {"owners", giveToAnotherUser}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = shared / c.link;
+        fs::create_directory_symlink(games, link);
+        c.giveAway(link);
+        writeBytes(game, OldContent);
+        const ChildEnd end = inChild([&] {
+            if (!becomePlayer())
+                return std::string("cannot give up root");
+            const std::string saved =
+                messageOf([&] { files::replaceContent(link / "game.SDO", NewContent); });
+            const bool readBack = files::readStart(link / "game.SDO", 405) == NewContent;
+            return saved + (readBack ? ", read back" : ", not read back");
+        });
+        EXPECT_TRUE(end.exited) << end.said;
+        EXPECT_EQ(end.said, "(nothing thrown), read back");
+        EXPECT_EQ(readBytes(game), NewContent);
+    }
+}
 
 } // namespace
 } // namespace zelvano
