@@ -8,6 +8,8 @@
 #include <deque>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zelvano::files {
@@ -54,7 +56,36 @@ std::string linkText(const Descriptor& link) {
     return std::string(text.data(), static_cast<std::size_t>(size));
 }
 
+// The system's list of this process's open files, where /proc is there and is the system's own:
+// each entry leads to the very file a handle holds.
+Descriptor openListOfHandles() {
+    Descriptor list(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct statfs system {};
+    if (!list || ::fstatfs(list.get(), &system) != 0 || system.f_type != PROC_SUPER_MAGIC)
+        return Descriptor();
+    return list;
+}
+
 } // namespace
+
+Descriptor openHeld(const FilePlace& place, int flags) {
+    flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (const Descriptor handles = openListOfHandles())
+        return Descriptor(::openat(handles.get(), std::to_string(place.file.get()).c_str(), flags));
+    Descriptor file(::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW));
+    if (!file && errno == ELOOP)
+        errno = EAGAIN; // a link was swapped in after the look
+    return file;
+}
+
+void confirmSameFile(const Descriptor& opened, const struct stat& looked, const char* verb,
+                     const fs::path& shown) {
+    struct stat status {};
+    if (::fstat(opened.get(), &status) != 0)
+        throw failure(verb, shown, errno);
+    if (status.st_dev != looked.st_dev || status.st_ino != looked.st_ino)
+        throw failure(verb, shown, EAGAIN);
+}
 
 bool isPlanted(const struct stat& folder, const struct stat& entry) {
     constexpr mode_t SharedFolder = S_ISVTX | S_IWOTH;

@@ -31,6 +31,19 @@ struct FilePlace {
 // a missing last name is not a failure.
 FilePlace findPlace(const std::filesystem::path& path, const char* verb);
 
+// The file a place holds, opened with `flags` (O_RDONLY or O_WRONLY, without waiting and with no
+// controlling terminal) as the very file that was looked at, or no handle with errno set. Where
+// the system lists the process's open files (/proc), it is opened through the handle that holds
+// it, whatever has come to stand at its name since. Without that list (some containers and
+// sandboxes have no /proc) its name in the held folder is opened again: a link that stands
+// there now is not followed, a named pipe is not waited on (neither is read: errno EAGAIN, as
+// confirmSameFile says), and only someone who may make a device there could swap one in.
+Descriptor openHeld(const FilePlace& place, int flags);
+
+// What was opened must be the file that was looked at; throws "Cannot <verb> file" otherwise.
+void confirmSameFile(const Descriptor& opened, const struct stat& looked, const char* verb,
+                     const std::filesystem::path& shown);
+
 // Whether a file or link that stands in a folder was put there by someone else to catch the user:
 // a folder anyone may add to and only owners may clear, and an owner that is neither the user nor
 // the folder's.

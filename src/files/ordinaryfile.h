@@ -16,8 +16,10 @@ namespace zelvano::files {
 using Byte = std::uint8_t;
 
 // The first `count` bytes of the file at `path`; the rest is never read. Never waits on the path
-// and never opens anything but an ordinary file, whatever is swapped in while it looks. Links
-// are followed as for a save (below), so not one that someone else planted. Throws
+// and never reads anything but the ordinary file it looked at, whatever is swapped in while it
+// looks; it opens nothing else either, but where /proc is missing a named pipe swapped in at
+// that very moment is opened, without waiting, and refused unread (openHeld in fileplace.h).
+// Links are followed as for a save (below), so not one that someone else planted. Throws
 //   Failure          Cannot open file "<path>". <reason>   (also a folder: "Is a directory")
 //                    Cannot read file "<path>". <reason>
 //   NotOrdinaryFile  a named pipe, a socket, a device

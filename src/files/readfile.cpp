@@ -2,7 +2,6 @@
 #include "ordinaryfile.h"
 
 #include "fileplace.h"
-#include "heldfile.h"
 
 #include <cerrno>
 
@@ -29,12 +28,11 @@ void refuseToRead(const fs::path& path, const struct stat& status, std::size_t c
 Descriptor openToRead(const fs::path& path, std::size_t count) {
     // Opening a device can set it going, so what stands at the path is first held by a handle
     // that opens nothing, and only the ordinary file that handle holds is opened for reading.
-    // Non-blocking and with no controlling terminal all the same.
     const FilePlace place = findPlace(path, "open");
     if (!place.exists())
         throw failure("open", path, ENOENT);
     refuseToRead(path, place.status, count);
-    Descriptor file = reopen(place.file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    Descriptor file = openHeld(place, O_RDONLY);
     if (!file)
         throw failure("open", path, errno);
     confirmSameFile(file, place.status, "open", path);

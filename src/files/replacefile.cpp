@@ -2,7 +2,6 @@
 #include "ordinaryfile.h"
 
 #include "fileplace.h"
-#include "heldfile.h"
 #include "temporary.h"
 
 #include <algorithm>
@@ -33,13 +32,14 @@ constexpr std::string_view SecurityLabelPrefix = "security.";
 
 // ---- What may be saved over ------------------------------------------------------------------
 
-// The file a save goes over, as the walk to it found it: nothing, or an ordinary file the saver
-// may write. A file that someone else put in a folder anyone may add to was put there to catch
-// the save, and its maker could read or change it: Linux's file protection, on by default, will
-// not open such a file for creating one, and the saves here keep that rule whatever the system's
-// setting. Any link was followed already: one that stands there now is refused with the other
-// files that are not ordinary.
-void refuseToReplace(const FilePlace& old, const fs::path& shown) {
+// The file a save goes over, as the walk to it found it, opened for writing: the right to write
+// it is what lets a save replace it, and what a save in place writes through. A file that someone
+// else put in a folder anyone may add to was put there to catch the save, and its maker could
+// read or change it: Linux's file protection, on by default, will not open such a file for
+// creating one, and the saves here keep that rule whatever the system's setting. Any link was
+// followed already: one that stands there now is refused with the other files that are not
+// ordinary, and nothing but an ordinary file is opened.
+Descriptor openOldFile(const FilePlace& old, const fs::path& shown) {
     if (isPlanted(old.folderStatus, old.status))
         throw failure("create", shown, EACCES);
     if (S_ISDIR(old.status.st_mode))
@@ -50,19 +50,21 @@ void refuseToReplace(const FilePlace& old, const fs::path& shown) {
     // every user, as it is on systems with a read-only attribute.
     if ((old.status.st_mode & AnyWriteBit) == 0)
         throw failure("create", shown, EACCES);
-    if (::faccessat(AT_FDCWD, pathOfHeld(old.file).c_str(), W_OK, AT_EACCESS) != 0)
+    Descriptor file = openHeld(old, O_WRONLY);
+    if (!file)
         throw failure("create", shown, errno);
+    confirmSameFile(file, old.status, "create", shown);
+    return file;
 }
 
 // Anything kept beside the mode: an access list, attributes of the user's. A security label
 // does not count: the system gives one to every new file by its own rules.
-bool carriesAttributes(const FilePlace& old) {
-    const std::string held = pathOfHeld(old.file);
-    const ssize_t size = ::listxattr(held.c_str(), nullptr, 0);
+bool carriesAttributes(const Descriptor& old) {
+    const ssize_t size = ::flistxattr(old.get(), nullptr, 0);
     if (size <= 0)
         return false; // none, or a file system that keeps none
     std::string names(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::listxattr(held.c_str(), names.data(), names.size());
+    const ssize_t got = ::flistxattr(old.get(), names.data(), names.size());
     if (got < 0)
         return true; // they changed while they were read, so there are some
     std::string_view rest(names.data(), static_cast<std::size_t>(got));
@@ -77,8 +79,8 @@ bool carriesAttributes(const FilePlace& old) {
 
 // A replacement would be another file: the file's other names would keep the old content, and
 // an access list or attributes given to it would be lost, which can open the file to its group.
-bool mustStayTheSameFile(const FilePlace& old) {
-    return old.status.st_nlink > 1 || carriesAttributes(old);
+bool mustStayTheSameFile(const FilePlace& place, const Descriptor& old) {
+    return place.status.st_nlink > 1 || carriesAttributes(old);
 }
 
 // ---- Writing ---------------------------------------------------------------------------------
@@ -95,30 +97,25 @@ void writeAll(int file, std::span<const Byte> content, const fs::path& shown) {
 }
 
 // Saving by overwriting, where a replacement cannot be made or would be another file: the very
-// file that was checked takes the content from its start and is cut to the content's length.
-// A size limit below the content is told before the first byte, so that it leaves the old file
-// whole.
-void writeInPlace(const FilePlace& old, std::span<const Byte> content, const fs::path& shown) {
-    const Descriptor file = reopen(old.file, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (!file)
-        throw failure("create", shown, errno);
-    confirmSameFile(file, old.status, "create", shown);
+// file that was checked, opened for writing before anything else was done, takes the content
+// from its start and is cut to the content's length. A size limit below the content is told
+// before the first byte, so that it leaves the old file whole.
+void writeInPlace(const Descriptor& old, std::span<const Byte> content, const fs::path& shown) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur < content.size())
         throw failure("write", shown, EFBIG);
-    writeAll(file.get(), content, shown);
-    if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0 ||
-        ::fsync(file.get()) != 0)
+    writeAll(old.get(), content, shown);
+    if (::ftruncate(old.get(), static_cast<off_t>(content.size())) != 0 || ::fsync(old.get()) != 0)
         throw failure("write", shown, errno);
 }
 
 // Where the folder refuses a new file or the move, a file that stands there and may be written
 // still takes the content.
-void writeInPlaceOrThrow(const FilePlace& place, int refusal, std::span<const Byte> content,
+void writeInPlaceOrThrow(const Descriptor& old, int refusal, std::span<const Byte> content,
                          const fs::path& shown) {
-    if (!place.exists() || (refusal != EACCES && refusal != EPERM))
+    if (!old || (refusal != EACCES && refusal != EPERM))
         throw failure("create", shown, refusal);
-    writeInPlace(place, content, shown);
+    writeInPlace(old, content, shown);
 }
 
 // Only root may give a file away, and anyone else only to a group they belong to; false where
@@ -148,31 +145,29 @@ void replaceContent(const fs::path& path, std::span<const Byte> content) {
     // The folder is held by a handle that only finds names: saving there needs the right to add
     // a file, not the right to list the folder.
     const FilePlace place = findPlace(path, "create");
-    if (place.exists()) {
-        refuseToReplace(place, path);
-        if (mustStayTheSameFile(place))
-            return writeInPlace(place, content, path);
-    }
+    const Descriptor old = place.exists() ? openOldFile(place, path) : Descriptor();
+    if (old && mustStayTheSameFile(place, old))
+        return writeInPlace(old, content, path);
 
     removeLeftoverTemporaries(place.folder);
     Temporary temp(place.folder);
     // Nobody else may open the new file before it holds the whole content and the old owner.
-    if (!temp.create(place.exists() ? OwnerOnlyMode : NewFileMode))
-        return writeInPlaceOrThrow(place, errno, content, path);
-    if (place.exists()) {
+    if (!temp.create(old ? OwnerOnlyMode : NewFileMode))
+        return writeInPlaceOrThrow(old, errno, content, path);
+    if (old) {
         // A replacement that someone else would own, or that another group would share, is
         // another file to the people the old one was kept for.
         if (!tookOwnerAndGroup(temp, place.status))
-            return writeInPlace(place, content, path);
+            return writeInPlace(old, content, path);
         dropInheritedAccessList(temp);
     }
     writeAll(temp.fd(), content, path);
-    if (place.exists() && ::fchmod(temp.fd(), place.status.st_mode & ModeBits) != 0)
+    if (old && ::fchmod(temp.fd(), place.status.st_mode & ModeBits) != 0)
         throw failure("create", path, errno);
     if (!temp.sync())
         throw failure("write", path, errno);
     if (!temp.moveTo(place.name))
-        return writeInPlaceOrThrow(place, errno, content, path);
+        return writeInPlaceOrThrow(old, errno, content, path);
     flushFolder(place.folder, path);
 }
 

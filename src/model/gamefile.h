@@ -31,8 +31,9 @@ SavedGame decodeGame(std::span<const Byte, GameFileSize> bytes);
 void saveGame(const std::filesystem::path& path, const Board& board, const Notes& notes);
 
 // Reads and checks the whole file before returning, so the caller can leave the game in play
-// alone when it throws. Never waits on the path and never opens anything but an ordinary file,
-// whatever is swapped in while it looks; follows links as a save does (files::readStart).
+// alone when it throws. Never waits on the path and never reads anything but the ordinary file
+// it looked at, whatever is swapped in while it looks; follows links as a save does
+// (files::readStart says more).
 // Bytes past the 405th are ignored. Throws Error:
 //   Cannot open file "<path>". <reason>
 //   Cannot read file "<path>". <reason>

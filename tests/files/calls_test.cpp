@@ -270,6 +270,46 @@ TEST_F(FilesTest, LoadNeverOpensADeviceSwappedInAfterItsFirstLook) {
     EXPECT_EQ(loaded, MixedContent);
 }
 
+// Without /proc the file that was looked at cannot be opened through the handle that holds it,
+// so its name is opened again: a link swapped in is not followed, a named pipe is not waited on,
+// and neither is read.
+TEST_F(FilesTest, LoadWithoutProcReadsNothingSwappedInAfterItsFirstLook) {
+    const fs::path path = folder / "game.SDO";
+    const fs::path link = folder / "zero.SDO";
+    fs::create_symlink("/dev/zero", link);
+    const fs::path pipe = folder / "pipe.SDO";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+
+    const ChildEnd end = inChildWithoutProc([&] {
+        std::string said;
+        for (const fs::path& swappedIn : {link, pipe}) {
+            fs::remove(path);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(MixedContent.data()), 405);
+            SwapForADevice swap(path, swappedIn);
+            PipeRescue rescue(path);
+            std::string message;
+            {
+                const Watching watching(swap);
+                message =
+                    outcomeOf([&] { return std::to_string(files::readStart(path, 405).size()); });
+            }
+            said += swappedIn.filename().string() + ": " +
+                    (swap.swapped ? "swapped" : "never looked at") + ", " +
+                    std::to_string(swap.devicesOpened.size()) + " devices opened, " +
+                    (rescue.finish() ? "waited, " : "") + message + "\n";
+        }
+        return said;
+    });
+    if (end.said.starts_with(SkippedBecause))
+        GTEST_SKIP() << end.said.substr(SkippedBecause.size());
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    const std::string refused =
+        "Cannot open file " + quoted(path) + ". Resource temporarily unavailable";
+    EXPECT_EQ(end.said, "zero.SDO: swapped, 0 devices opened, " + refused + "\n" +
+                            "pipe.SDO: swapped, 0 devices opened, " + refused + "\n");
+}
+
 // ---- The new file's name ---------------------------------------------------------------------
 
 // Someone takes the name a save chose for its new file just before the save makes it.

@@ -23,11 +23,14 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -206,6 +209,41 @@ inline ChildEnd inChild(const std::function<std::string()>& work) {
     end.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return end;
+}
+
+// What a child says when it could not set itself up, and why; the test skips with the reason.
+constexpr std::string_view SkippedBecause = "SKIPPED: ";
+
+// Runs `work` in a child process that sees no /proc, as in containers and sandboxes that lack
+// it: in a mount namespace of the child's own, an empty, read-only file system lies over it.
+// Making the namespace needs root (or the right to make one); where it cannot be made, the
+// child says so, starting with SkippedBecause.
+inline ChildEnd inChildWithoutProc(const std::function<std::string()>& work) {
+    return inChild([&]() -> std::string {
+        const auto skipped = [](const char* what) {
+            return std::string(SkippedBecause) + what + " (" + std::strerror(errno) +
+                   "): a mount namespace without /proc needs root";
+        };
+        if (::unshare(CLONE_NEWNS) != 0)
+            return skipped("cannot make a mount namespace");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return skipped("cannot keep the namespace's mounts to itself");
+        if (::mount("none", "/proc", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                    "size=4k") != 0)
+            return skipped("cannot lay an empty file system over /proc");
+        if (::access("/proc/self", F_OK) == 0)
+            return "/proc is still there";
+        return work();
+    });
+}
+
+// What `work` returned, or the text of what it threw.
+inline std::string outcomeOf(const std::function<std::string()>& work) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
 }
 
 // What the player's save of the new content onto `path` threw.
