@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr mode_t NewFileMode = 0666; // less the user's umask, as for any new file
 constexpr mode_t OwnerOnlyMode = 0600;
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t ModeBits = 07777;
@@ -151,18 +150,22 @@ void replaceContent(const fs::path& path, std::span<const Byte> content) {
 
     removeLeftoverTemporaries(place.folder);
     Temporary temp(place.folder);
-    // Nobody else may open the new file before it holds the whole content and the old owner.
-    if (!temp.create(old ? OwnerOnlyMode : NewFileMode))
+    // Nobody else may open the new file before it holds the whole content and the old owner;
+    // then it gets the old file's mode, or the mode any new file made there gets.
+    if (!temp.create(OwnerOnlyMode))
         return writeInPlaceOrThrow(old, errno, content, path);
+    mode_t mode = place.status.st_mode & ModeBits;
     if (old) {
         // A replacement that someone else would own, or that another group would share, is
         // another file to the people the old one was kept for.
         if (!tookOwnerAndGroup(temp, place.status))
             return writeInPlace(old, content, path);
         dropInheritedAccessList(temp);
+    } else if (!newFileMode(place.folder, mode)) {
+        throw failure("create", path, errno);
     }
     writeAll(temp.fd(), content, path);
-    if (old && ::fchmod(temp.fd(), place.status.st_mode & ModeBits) != 0)
+    if (::fchmod(temp.fd(), mode) != 0)
         throw failure("create", path, errno);
     if (!temp.sync())
         throw failure("write", path, errno);

@@ -25,6 +25,8 @@ constexpr int TemporaryAttempts = 8;
 // Names that claim to be the saver's temporaries looked at in one save: more than killed saves
 // leave, and a bound on what names made to look alike can cost.
 constexpr int LeftoverLooks = 64;
+// What a new file is made with, less the user's umask, as for any new file.
+constexpr mode_t AnyoneMayReadOrWrite = 0666;
 
 // Every temporary name starts with the saver's user id, so that a save passes over the names of
 // other users' saves without a look at their files.
@@ -99,6 +101,34 @@ bool Temporary::isLockedAndStillNamed() const {
     struct stat status {};
     return ::flock(file_.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file_.get(), &status) == 0 &&
            status.st_nlink > 0;
+}
+
+// The umask cannot be read without changing it for every thread of the process, and a folder's
+// default access list would overrule it anyway: an empty file is made as any new file is made,
+// looked at and removed again. It never holds a byte, so it gives nothing away while it stands,
+// and it carries a temporary's name, so a save killed meanwhile leaves a leftover like any other.
+bool newFileMode(const Descriptor& folder, mode_t& mode) {
+    std::string name;
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        if (!makeTemporaryName(name))
+            return false;
+        const Descriptor probe(::openat(folder.get(), name.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                        AnyoneMayReadOrWrite));
+        if (!probe && errno == EEXIST)
+            continue;
+        if (!probe)
+            return false;
+        struct stat status {};
+        const bool seen = ::fstat(probe.get(), &status) == 0;
+        const int error = errno;
+        ::unlinkat(folder.get(), name.c_str(), 0);
+        mode = status.st_mode & 07777;
+        errno = error;
+        return seen;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 // The owner is looked at before anything is opened, and only so many times in one save, so names

@@ -39,6 +39,10 @@ private:
     bool placed_ = false;
 };
 
+// The mode any new file made in the folder gets: 0666 less the user's umask, or what the
+// folder's default access list allows; false with errno set.
+bool newFileMode(const Descriptor& folder, mode_t& mode);
+
 // A save holds a lock on its temporary until it is in place, and the system drops the lock of a
 // process that is killed: a temporary of the saver's own that nobody holds is a leftover, and
 // goes.

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -154,20 +156,23 @@ std::string octal(mode_t mode) {
 }
 
 // What the save's new file allows, seen from the file itself when it is made and at each write.
+// Only a file that is written counts: one that never holds a byte can give nothing away.
 class ModeWatcher : public Watcher {
 public:
     void afterOpen(int, const char*, int flags, int fd) override {
-        if ((flags & O_CREAT) == 0 || fd < 0)
-            return;
-        created = fd;
-        seen.push_back(octal(statusOfOpen(fd).st_mode & 07777));
+        if ((flags & O_CREAT) != 0 && fd >= 0)
+            whenMade[fd] = octal(statusOfOpen(fd).st_mode & 07777);
     }
     void beforeWrite(int fd) override {
-        if (fd == created)
-            seen.push_back(octal(statusOfOpen(fd).st_mode & 07777));
+        const auto made = whenMade.find(fd);
+        if (made == whenMade.end())
+            return;
+        if (!made->second.empty())
+            seen.push_back(std::exchange(made->second, std::string()));
+        seen.push_back(octal(statusOfOpen(fd).st_mode & 07777));
     }
 
-    int created = -1;
+    std::map<int, std::string> whenMade;
     std::vector<std::string> seen;
 };
 
@@ -183,8 +188,9 @@ private:
     mode_t saved_;
 };
 
-// Whoever the old file was closed to cannot open the new one while it is written: it is the
-// saver's alone until it holds the whole content. A new file gets the usual mode from the start.
+// Whoever the old file was closed to cannot open the new one while it is written, and nobody
+// else can open a file that has no old one: it is the saver's alone until it holds the whole
+// content. Then it gets the old file's mode, or the usual mode of a new file.
 TEST_F(FilesTest, NewFileIsTheSaversAloneUntilItIsWritten) {
     constexpr mode_t NoOldFile = 0;
     const struct {
@@ -192,11 +198,9 @@ TEST_F(FilesTest, NewFileIsTheSaversAloneUntilItIsWritten) {
         mode_t umask;
         mode_t whileWritten;
         mode_t saved;
-    } cases[] = {{0600, 022, 0600, 0600},
-                 {0640, 022, 0600, 0640},
-                 {0666, 022, 0600, 0666},
-                 {NoOldFile, 022, 0644, 0644},
-                 {NoOldFile, 027, 0640, 0640}};
+    } cases[] = {{0600, 022, 0600, 0600},      {0640, 022, 0600, 0640},
+                 {0666, 022, 0600, 0666},      {NoOldFile, 022, 0600, 0644},
+                 {NoOldFile, 027, 0600, 0640}, {NoOldFile, 002, 0600, 0664}};
     const fs::path path = folder / "game.SDO";
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::oct << "old " << c.old << ", umask " << c.umask);

@@ -3,6 +3,7 @@
 // of another user to be set up needs root, and is skipped, with its reason, without it.
 #include "files_fixture.h"
 
+#include <fcntl.h>
 #include <sys/sysmacros.h>
 
 namespace zelvano {
@@ -227,6 +228,43 @@ TEST_F(FilesTest, FoldersAccessListDoesNotReachAReplacedGame) {
     EXPECT_EQ(readBytes(game), NewContent);
     EXPECT_EQ(accessListOf(game), AccessList{});
     EXPECT_EQ(modeOf(game) & 07777, 0640u);
+}
+
+// A new game gets what any new file made in the folder gets, the folder's default access list
+// included, though it is the saver's alone while it is written.
+TEST_F(FilesTest, NewGameGetsWhatAnyNewFileGetsInItsFolder) {
+    skipUnlessAttributesAreKept();
+    const fs::path games = playersFolder(folder);
+    ASSERT_TRUE(setAttribute(games, DefaultAccessListName,
+                             accessListValue({{ACL_USER_OBJ, ACL_READ | ACL_WRITE | ACL_EXECUTE},
+                                              {ACL_USER, ACL_READ | ACL_WRITE, ThirdUser},
+                                              {ACL_GROUP_OBJ, ACL_READ | ACL_EXECUTE},
+                                              {ACL_MASK, ACL_READ | ACL_WRITE | ACL_EXECUTE},
+                                              {ACL_OTHER, ACL_READ | ACL_EXECUTE}})));
+    const fs::path plain = games / "plain";
+    const fs::path game = games / "game.SDO";
+
+    const ChildEnd end = inChild([&] {
+        if (!becomePlayer())
+            return std::string("cannot give up root");
+        const int made = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made < 0)
+            return std::string("cannot make a plain file");
+        ::close(made);
+        return messageOf([&] { files::replaceContent(game, NewContent); });
+    });
+    EXPECT_TRUE(end.exited) << end.said;
+    EXPECT_EQ(end.said, "(nothing thrown)");
+    EXPECT_EQ(readBytes(game), NewContent);
+    EXPECT_EQ(modeOf(game) & 07777, 0664u);
+    EXPECT_EQ(modeOf(game), modeOf(plain));
+    EXPECT_EQ(accessListOf(game), accessListOf(plain));
+    EXPECT_EQ(accessListOf(game), (AccessList{{ACL_USER_OBJ, ACL_READ | ACL_WRITE},
+                                              {ACL_USER, ACL_READ | ACL_WRITE, ThirdUser},
+                                              {ACL_GROUP_OBJ, ACL_READ | ACL_EXECUTE},
+                                              {ACL_MASK, ACL_READ | ACL_WRITE},
+                                              {ACL_OTHER, ACL_READ}}));
+    EXPECT_EQ(entriesOf(games), (std::vector<std::string>{"game.SDO", "plain"}));
 }
 
 // A drop folder: new files may go in, but nobody may list what is there.
