@@ -33,11 +33,14 @@ std::vector<Byte> readStart(const std::filesystem::path& path, std::size_t count
 // may add to (findPlace in fileplace.h), whatever the system's setting. Where it can, the
 // save writes a new file beside the target and moves it into place once it is all on the disk,
 // then flushes the folder too. That file is the saver's alone until it holds the whole content;
-// then it takes the old file's owner, group and mode. A file with a second name, an access list
-// or attributes of its own, or an owner or group the saver may not give a new file, is written
-// in place instead, so that it stays the same file and grants what it granted, and so is a
-// writable file in a folder that will not take a new file or the move. The saver's own
-// temporaries that killed saves left in the folder are removed first. Throws Failure:
+// then it takes the old file's owner, group and mode, or the mode any new file gets there. A
+// file with a second name, an access list or attributes of its own, or an owner or group the
+// saver may not give a new file, is written in place instead, so that it stays the same file
+// and grants what it granted, and so is a writable file in a folder that will not take a new
+// file or the move. A folder that lets no name go again (append-only) would keep a temporary for
+// good: there the old file is written in place, or a new one made and written where it stands.
+// The saver's own temporaries that killed saves left in the folder are removed first. Nothing
+// leans on /proc. Throws Failure:
 //   Cannot create file "<path>". <reason>   (no such folder, a folder, a named pipe or device,
 //                                             a read-only file, a link loop, ...)
 //   Cannot write file "<path>". <reason>    (disk full, size limit, ...)

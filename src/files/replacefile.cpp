@@ -95,14 +95,19 @@ void writeAll(int file, std::span<const Byte> content, const fs::path& shown) {
     }
 }
 
-// Saving by overwriting, where a replacement cannot be made or would be another file: the very
-// file that was checked, opened for writing before anything else was done, takes the content
-// from its start and is cut to the content's length. A size limit below the content is told
-// before the first byte, so that it leaves the old file whole.
-void writeInPlace(const Descriptor& old, std::span<const Byte> content, const fs::path& shown) {
+// A size limit below the content is told before the first byte, so that it leaves the old file
+// whole, and before a new file is made where it could not go again.
+void refuseContentOverSizeLimit(std::span<const Byte> content, const fs::path& shown) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur < content.size())
         throw failure("write", shown, EFBIG);
+}
+
+// Saving by overwriting, where a replacement cannot be made or would be another file: the very
+// file that was checked, opened for writing before anything else was done, takes the content
+// from its start and is cut to the content's length.
+void writeInPlace(const Descriptor& old, std::span<const Byte> content, const fs::path& shown) {
+    refuseContentOverSizeLimit(content, shown);
     writeAll(old.get(), content, shown);
     if (::ftruncate(old.get(), static_cast<off_t>(content.size())) != 0 || ::fsync(old.get()) != 0)
         throw failure("write", shown, errno);
@@ -115,6 +120,15 @@ void writeInPlaceOrThrow(const Descriptor& old, int refusal, std::span<const Byt
     if (!old || (refusal != EACCES && refusal != EPERM))
         throw failure("create", shown, refusal);
     writeInPlace(old, content, shown);
+}
+
+// A folder that lets names be added but never lets one go again, nor be moved (append-only,
+// chattr +a): a temporary made there would stay for good.
+bool keepsEveryName(const Descriptor& folder) {
+    struct statx status {};
+    return ::statx(folder.get(), "", AT_EMPTY_PATH, 0, &status) == 0 &&
+           (status.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+           (status.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
 // Only root may give a file away, and anyone else only to a group they belong to; false where
@@ -138,6 +152,21 @@ void flushFolder(const Descriptor& folder, const fs::path& shown) {
         throw failure("write", shown, errno);
 }
 
+// Saving a new file in a folder that keeps every name: the file itself is made, with the mode
+// any new file gets, and written; it gives nobody more while it is written than when it is done.
+void writeNewInPlace(const FilePlace& place, std::span<const Byte> content, const fs::path& shown) {
+    refuseContentOverSizeLimit(content, shown);
+    const Descriptor file(::openat(
+        place.folder.get(), place.name.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, NewFileMode));
+    if (!file)
+        throw failure("create", shown, errno);
+    writeAll(file.get(), content, shown);
+    if (::fsync(file.get()) != 0)
+        throw failure("write", shown, errno);
+    flushFolder(place.folder, shown);
+}
+
 } // namespace
 
 void replaceContent(const fs::path& path, std::span<const Byte> content) {
@@ -147,6 +176,8 @@ void replaceContent(const fs::path& path, std::span<const Byte> content) {
     const Descriptor old = place.exists() ? openOldFile(place, path) : Descriptor();
     if (old && mustStayTheSameFile(place, old))
         return writeInPlace(old, content, path);
+    if (keepsEveryName(place.folder))
+        return old ? writeInPlace(old, content, path) : writeNewInPlace(place, content, path);
 
     removeLeftoverTemporaries(place.folder);
     Temporary temp(place.folder);

@@ -25,8 +25,6 @@ constexpr int TemporaryAttempts = 8;
 // Names that claim to be the saver's temporaries looked at in one save: more than killed saves
 // leave, and a bound on what names made to look alike can cost.
 constexpr int LeftoverLooks = 64;
-// What a new file is made with, less the user's umask, as for any new file.
-constexpr mode_t AnyoneMayReadOrWrite = 0666;
 
 // Every temporary name starts with the saver's user id, so that a save passes over the names of
 // other users' saves without a look at their files.
@@ -114,7 +112,7 @@ bool newFileMode(const Descriptor& folder, mode_t& mode) {
             return false;
         const Descriptor probe(::openat(folder.get(), name.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                        AnyoneMayReadOrWrite));
+                                        NewFileMode));
         if (!probe && errno == EEXIST)
             continue;
         if (!probe)

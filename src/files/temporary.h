@@ -9,6 +9,9 @@
 
 namespace zelvano::files {
 
+// What a new file is made with, less the user's umask, as for any new file.
+inline constexpr mode_t NewFileMode = 0666;
+
 // A new file of the saver's own in the target's folder, removed again unless it is moved into
 // place: the move must not cross file systems, and a name built on the target's would be too
 // long for the system whenever the target's own name is near the limit.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/fs.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
 
@@ -30,6 +31,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -357,6 +359,51 @@ inline const fs::path& testRoot() {
     }();
     return root;
 }
+
+// ---- Folder attributes -----------------------------------------------------------------------
+
+// A folder's append-only or immutable attribute (chattr +a, +i: FS_APPEND_FL, FS_IMMUTABLE_FL),
+// set for as long as it lives, so that the test's files can go however the test ends. Only root
+// may set them, and only on file systems that keep them (ext4 does, tmpfs does not).
+class FolderAttribute {
+public:
+    FolderAttribute(const fs::path& path, int attribute) : path_(path), attribute_(attribute) {
+        set_ = change(true);
+        error_ = set_ ? 0 : errno;
+    }
+    ~FolderAttribute() {
+        if (set_)
+            change(false);
+    }
+    FolderAttribute(const FolderAttribute&) = delete;
+    FolderAttribute& operator=(const FolderAttribute&) = delete;
+
+    explicit operator bool() const { return set_; }
+    // Why it could not be set.
+    std::string refusal() const { return std::strerror(error_); }
+
+private:
+    bool change(bool on) const {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int attributes = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0;
+        if (done) {
+            attributes = on ? attributes | attribute_ : attributes & ~attribute_;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0;
+        }
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return done;
+    }
+
+    fs::path path_;
+    int attribute_;
+    bool set_ = false;
+    int error_ = 0;
+};
 
 // ---- The fixture -----------------------------------------------------------------------------
 

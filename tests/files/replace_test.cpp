@@ -208,5 +208,74 @@ TEST_F(FilesTest, LeftoversOfAKilledSaveGoAtTheNextSave) {
     EXPECT_EQ(files::readStart(path, 405), OtherContent);
 }
 
+// ---- Folders that keep every name ------------------------------------------------------------
+
+// Sets the umask for as long as it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved_;
+};
+
+// Names may be added to an append-only folder, but none may go again, nor be moved: a temporary
+// made there would stay for good. Each save writes the file itself, and leaves nothing else.
+TEST_F(FilesTest, AppendOnlyFolderIsWrittenInPlaceAndKeepsNothingElse) {
+    if (!isRoot())
+        GTEST_SKIP() << "needs root: only root may make a folder append-only (chattr +a)";
+    const fs::path games = folder / "games";
+    fs::create_directory(games);
+    const fs::path game = games / "game.SDO";
+    writeBytes(game, OldContent);
+    const ino_t file = statusOf(game).st_ino;
+    const Umask mask(022);
+    const FolderAttribute appendOnly(games, FS_APPEND_FL);
+    if (!appendOnly)
+        GTEST_SKIP() << "the file system of " << games << " keeps no append-only folders ("
+                     << appendOnly.refusal() << ")";
+
+    for (const Byte mark : {1, 2, 3}) {
+        SCOPED_TRACE(static_cast<int>(mark));
+        const Bytes content(405, mark);
+        EXPECT_EQ(messageOf([&] { replaceContent(game, content); }), "(nothing thrown)");
+        EXPECT_EQ(readBytes(game), content);
+        EXPECT_EQ(statusOf(game).st_ino, file);
+        EXPECT_EQ(entriesOf(games), std::vector<std::string>{"game.SDO"});
+    }
+    const fs::path fresh = games / "new.SDO";
+    EXPECT_EQ(messageOf([&] { replaceContent(fresh, NewContent); }), "(nothing thrown)");
+    EXPECT_EQ(readBytes(fresh), NewContent);
+    EXPECT_EQ(modeOf(fresh) & 07777, 0644u);
+    EXPECT_EQ(entriesOf(games), (std::vector<std::string>{"game.SDO", "new.SDO"}));
+}
+
+// Nothing may be added to an immutable folder, nor moved in it: a file that stands there and may
+// be written takes the content in place, and a new one cannot be made.
+TEST_F(FilesTest, ImmutableFolderTakesASaveOnlyInPlace) {
+    if (!isRoot())
+        GTEST_SKIP() << "needs root: only root may make a folder immutable (chattr +i)";
+    const fs::path games = folder / "games";
+    fs::create_directory(games);
+    const fs::path game = games / "game.SDO";
+    writeBytes(game, OldContent);
+    const ino_t file = statusOf(game).st_ino;
+    const FolderAttribute immutable(games, FS_IMMUTABLE_FL);
+    if (!immutable)
+        GTEST_SKIP() << "the file system of " << games << " keeps no immutable folders ("
+                     << immutable.refusal() << ")";
+
+    EXPECT_EQ(messageOf([&] { replaceContent(game, NewContent); }), "(nothing thrown)");
+    EXPECT_EQ(readBytes(game), NewContent);
+    EXPECT_EQ(statusOf(game).st_ino, file);
+    const fs::path fresh = games / "new.SDO";
+    EXPECT_EQ(messageOf([&] { replaceContent(fresh, NewContent); }),
+              "Cannot create file " + quoted(fresh) + ". Operation not permitted");
+    EXPECT_EQ(entriesOf(games), std::vector<std::string>{"game.SDO"});
+}
+
 } // namespace
 } // namespace zelvano
