@@ -6,19 +6,20 @@ game, saves it over another one, loads that back, saves it as a new file and loa
 
 Usage: e2e_noproc.py <path to Zelvano> <folder for screenshots>
 
-Exit status: 0 passed, 1 failed, 77 skipped (not root, so no mount namespace can be made; no X
-server could be started; or a sanitizer build, whose runtime cannot start without /proc).
+Exit status: 0 passed, 1 failed, 77 skipped (not root, so no mount namespace can be made, or no
+X server could be started here).
 """
 
 import os
 import shutil
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
-from e2e_play import (FILE_LOAD, FILE_NEW, FILE_SAVE, Failure, Session, Skip,  # noqa: E402
-                      run_from_command_line, step, wait_for)
+from e2e_play import (FILE_LOAD, FILE_NEW, FILE_SAVE, WAIT, Failure, Session,  # noqa: E402
+                      Skip, run_from_command_line, step, wait_for)
 
 # The game on disk: givens in every fourth cell, an answer in cell 1, hidden digits elsewhere,
 # and two notes in cell 2.
@@ -52,15 +53,9 @@ class NoProcSession(Session):
         super().__init__(shutil.which("unshare") or "unshare", outdir,
                          args=["--mount", "--propagation", "private", "sh", "-c", HIDE_PROC,
                                "sh", program])
-        self.game_program = program
 
     def proc_as_the_program_sees_it(self):
         return os.listdir(f"/proc/{self.app.pid}/root/proc")
-
-
-def uses_sanitizers(program):
-    with open(program, "rb") as f:
-        return b"libasan.so" in f.read()
 
 
 def run_file_dialog(s, name, downs, path):
@@ -129,9 +124,13 @@ def scenario(s):
     for tool in ("unshare", "mount"):
         if shutil.which(tool) is None:
             raise Skip(f"{tool} is not installed (util-linux and mount are part of Debian)")
-    if uses_sanitizers(s.game_program):
-        raise Skip("a sanitizer build cannot start without /proc: the sanitizers' runtime reads "
-                   "/proc/self/maps before main; the plain build runs this test")
+    # Root in a container may still be refused a namespace or a mount.
+    tried = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            HIDE_PROC, "sh", "test", "!", "-e", "/proc/self"],
+                           capture_output=True, timeout=WAIT)
+    if tried.returncode != 0:
+        raise Skip("no mount namespace without /proc can be made here: "
+                   f"{tried.stderr.decode(errors='replace').strip() or 'it holds /proc still'}")
     s.start_x()
     games = os.path.join(s.tmp, "games")
     os.makedirs(games)
