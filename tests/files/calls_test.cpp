@@ -176,18 +176,6 @@ public:
     std::vector<std::string> seen;
 };
 
-// Sets the umask for as long as it lives.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t saved_;
-};
-
 // Whoever the old file was closed to cannot open the new one while it is written, and nobody
 // else can open a file that has no old one: it is the saver's alone until it holds the whole
 // content. Then it gets the old file's mode, or the usual mode of a new file.

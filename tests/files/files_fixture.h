@@ -360,6 +360,18 @@ inline const fs::path& testRoot() {
     return root;
 }
 
+// Sets the umask for as long as it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved_;
+};
+
 // ---- Folder attributes -----------------------------------------------------------------------
 
 // A folder's append-only or immutable attribute (chattr +a, +i: FS_APPEND_FL, FS_IMMUTABLE_FL),

@@ -210,27 +210,24 @@ TEST_F(FilesTest, LeftoversOfAKilledSaveGoAtTheNextSave) {
 
 // ---- Folders that keep every name ------------------------------------------------------------
 
-// Sets the umask for as long as it lives.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t saved_;
+class FolderOfItsOwn : public FilesTest {
+protected:
+    // The old content in a folder that holds nothing else, whose attributes a test may change.
+    fs::path oldContentInAFolderOfItsOwn() const {
+        const fs::path games = folder / "games";
+        fs::create_directory(games);
+        writeBytes(games / "game.SDO", OldContent);
+        return games / "game.SDO";
+    }
 };
 
 // Names may be added to an append-only folder, but none may go again, nor be moved: a temporary
 // made there would stay for good. Each save writes the file itself, and leaves nothing else.
-TEST_F(FilesTest, AppendOnlyFolderIsWrittenInPlaceAndKeepsNothingElse) {
+TEST_F(FolderOfItsOwn, AppendOnlyFolderIsWrittenInPlaceAndKeepsNothingElse) {
     if (!isRoot())
         GTEST_SKIP() << "needs root: only root may make a folder append-only (chattr +a)";
-    const fs::path games = folder / "games";
-    fs::create_directory(games);
-    const fs::path game = games / "game.SDO";
-    writeBytes(game, OldContent);
+    const fs::path game = oldContentInAFolderOfItsOwn();
+    const fs::path games = game.parent_path();
     const ino_t file = statusOf(game).st_ino;
     const Umask mask(022);
     const FolderAttribute appendOnly(games, FS_APPEND_FL);
@@ -255,13 +252,11 @@ TEST_F(FilesTest, AppendOnlyFolderIsWrittenInPlaceAndKeepsNothingElse) {
 
 // Nothing may be added to an immutable folder, nor moved in it: a file that stands there and may
 // be written takes the content in place, and a new one cannot be made.
-TEST_F(FilesTest, ImmutableFolderTakesASaveOnlyInPlace) {
+TEST_F(FolderOfItsOwn, ImmutableFolderTakesASaveOnlyInPlace) {
     if (!isRoot())
         GTEST_SKIP() << "needs root: only root may make a folder immutable (chattr +i)";
-    const fs::path games = folder / "games";
-    fs::create_directory(games);
-    const fs::path game = games / "game.SDO";
-    writeBytes(game, OldContent);
+    const fs::path game = oldContentInAFolderOfItsOwn();
+    const fs::path games = game.parent_path();
     const ino_t file = statusOf(game).st_ino;
     const FolderAttribute immutable(games, FS_IMMUTABLE_FL);
     if (!immutable)
