@@ -1,4 +1,4 @@
-// Reading: nothing but an ordinary file is ever opened.
+// Reading: nothing is read but the ordinary file that was looked at.
 #include "ordinaryfile.h"
 
 #include "fileplace.h"

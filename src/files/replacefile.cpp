@@ -185,13 +185,14 @@ void replaceContent(const fs::path& path, std::span<const Byte> content) {
     // then it gets the old file's mode, or the mode any new file made there gets.
     if (!temp.create(OwnerOnlyMode))
         return writeInPlaceOrThrow(old, errno, content, path);
-    mode_t mode = place.status.st_mode & ModeBits;
+    mode_t mode = 0;
     if (old) {
         // A replacement that someone else would own, or that another group would share, is
         // another file to the people the old one was kept for.
         if (!tookOwnerAndGroup(temp, place.status))
             return writeInPlace(old, content, path);
         dropInheritedAccessList(temp);
+        mode = place.status.st_mode & ModeBits;
     } else if (!newFileMode(place.folder, mode)) {
         throw failure("create", path, errno);
     }
