@@ -1,8 +1,9 @@
 // Saves that depend on who may do what. Each save runs in a child process as the player: nobody
 // in particular when the tests run as root, else the user running them. A case that needs files
 // of another user to be set up needs root, and is skipped, with its reason, without it.
-#include "gamefile_fixture.h"
+#include "files_fixture.h"
 
+#include <fcntl.h>
 #include <sys/sysmacros.h>
 
 namespace zelvano {
@@ -43,10 +44,37 @@ fs::path closedFolder(const fs::path& folder) {
     return closed;
 }
 
-fs::path oldGame(const fs::path& path, mode_t mode, std::size_t size = OldGame.size()) {
-    writeBytes(path, Bytes(size, OldGame[0]));
+fs::path oldGame(const fs::path& path, mode_t mode, std::size_t size = OldContent.size()) {
+    writeBytes(path, Bytes(size, OldContent[0]));
     setMode(path, mode);
     return path;
+}
+
+// Someone else's link to the player's game, in a folder anyone may add to.
+fs::path plantedLinkToAGame(const fs::path& folder) {
+    const fs::path game = oldGame(playersFolder(folder) / "game.SDO", 0644);
+    giveToPlayer(game);
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    setMode(shared, 01777);
+    const fs::path link = shared / "game.SDO";
+    fs::create_symlink(game, link);
+    giveToAnotherUser(link);
+    return link;
+}
+
+// Someone else's link to the player's folder of games, with a game in it, in a folder anyone may
+// add to, as `ln -s ~player/games /tmp/zdir` would make it.
+fs::path plantedFolderLink(const fs::path& folder) {
+    const fs::path games = playersFolder(folder);
+    giveToPlayer(oldGame(games / "game.SDO", 0644));
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    setMode(shared, 01777);
+    const fs::path link = shared / "zdir";
+    fs::create_directory_symlink(games, link);
+    giveToAnotherUser(link);
+    return link;
 }
 
 // Where a case saves: `setUp` makes the files in the test's folder and gives the game's path.
@@ -58,10 +86,10 @@ struct Place {
 
 // A table of places: each row sets up its place before the test, or is skipped where it needs
 // root to do so.
-template <typename Case> class SaveAt : public GameFile, public testing::WithParamInterface<Case> {
+template <typename Case> class SaveAt : public FilesTest, public testing::WithParamInterface<Case> {
 protected:
     void SetUp() override {
-        GameFile::SetUp();
+        FilesTest::SetUp();
         const Case& place = this->GetParam();
         if (place.needsRootTo && !isRoot())
             GTEST_SKIP() << "needs root to " << place.needsRootTo;
@@ -94,7 +122,7 @@ TEST_P(SaveWherePlayerMayWrite, SavesAndKeepsWhatTheFileGrants) {
     EXPECT_EQ(end.said, "(nothing thrown)");
 
     const struct stat after = statusOf(game);
-    EXPECT_EQ(readBytes(game), EmptyGame);
+    EXPECT_EQ(readBytes(game), NewContent);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
@@ -103,7 +131,7 @@ TEST_P(SaveWherePlayerMayWrite, SavesAndKeepsWhatTheFileGrants) {
     EXPECT_EQ(after.st_nlink, before.st_nlink);
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (statusOf(entry.path()).st_ino == after.st_ino) {
-            EXPECT_EQ(readBytes(entry.path()), EmptyGame) << entry.path();
+            EXPECT_EQ(readBytes(entry.path()), NewContent) << entry.path();
         }
     }
     EXPECT_EQ(entriesOf(game.parent_path()), names);
@@ -157,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const testing::TestParamInfo<Writable>& info) { return std::string(info.param.name); });
 
-TEST_F(GameFile, AccessListAndAttributeAreKeptAndGrantNoMore) {
+TEST_F(FilesTest, AccessListAndAttributeAreKeptAndGrantNoMore) {
     skipUnlessAttributesAreKept();
     const fs::path game = oldGame(playersFolder(folder) / "game.SDO", 0600);
     giveToPlayer(game);
@@ -175,14 +203,14 @@ TEST_F(GameFile, AccessListAndAttributeAreKeptAndGrantNoMore) {
     const ChildEnd end = saveAsPlayer(game);
     EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "(nothing thrown)");
-    EXPECT_EQ(readBytes(game), EmptyGame);
+    EXPECT_EQ(readBytes(game), NewContent);
     EXPECT_EQ(accessListOf(game), list);
     EXPECT_EQ(modeOf(game), mode);
     EXPECT_EQ(attributesOf(game)[NoteAttributeName], "kept");
 }
 
 // A folder's default access list reaches new files; a replaced game grants what it granted.
-TEST_F(GameFile, FoldersAccessListDoesNotReachAReplacedGame) {
+TEST_F(FilesTest, FoldersAccessListDoesNotReachAReplacedGame) {
     skipUnlessAttributesAreKept();
     const fs::path games = playersFolder(folder);
     const fs::path game = oldGame(games / "game.SDO", 0640);
@@ -197,13 +225,50 @@ TEST_F(GameFile, FoldersAccessListDoesNotReachAReplacedGame) {
     const ChildEnd end = saveAsPlayer(game);
     EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "(nothing thrown)");
-    EXPECT_EQ(readBytes(game), EmptyGame);
+    EXPECT_EQ(readBytes(game), NewContent);
     EXPECT_EQ(accessListOf(game), AccessList{});
     EXPECT_EQ(modeOf(game) & 07777, 0640u);
 }
 
+// A new game gets what any new file made in the folder gets, the folder's default access list
+// included, though it is the saver's alone while it is written.
+TEST_F(FilesTest, NewGameGetsWhatAnyNewFileGetsInItsFolder) {
+    skipUnlessAttributesAreKept();
+    const fs::path games = playersFolder(folder);
+    ASSERT_TRUE(setAttribute(games, DefaultAccessListName,
+                             accessListValue({{ACL_USER_OBJ, ACL_READ | ACL_WRITE | ACL_EXECUTE},
+                                              {ACL_USER, ACL_READ | ACL_WRITE, ThirdUser},
+                                              {ACL_GROUP_OBJ, ACL_READ | ACL_EXECUTE},
+                                              {ACL_MASK, ACL_READ | ACL_WRITE | ACL_EXECUTE},
+                                              {ACL_OTHER, ACL_READ | ACL_EXECUTE}})));
+    const fs::path plain = games / "plain";
+    const fs::path game = games / "game.SDO";
+
+    const ChildEnd end = inChild([&] {
+        if (!becomePlayer())
+            return std::string("cannot give up root");
+        const int made = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made < 0)
+            return std::string("cannot make a plain file");
+        ::close(made);
+        return messageOf([&] { files::replaceContent(game, NewContent); });
+    });
+    EXPECT_TRUE(end.exited) << end.said;
+    EXPECT_EQ(end.said, "(nothing thrown)");
+    EXPECT_EQ(readBytes(game), NewContent);
+    EXPECT_EQ(modeOf(game) & 07777, 0664u);
+    EXPECT_EQ(modeOf(game), modeOf(plain));
+    EXPECT_EQ(accessListOf(game), accessListOf(plain));
+    EXPECT_EQ(accessListOf(game), (AccessList{{ACL_USER_OBJ, ACL_READ | ACL_WRITE},
+                                              {ACL_USER, ACL_READ | ACL_WRITE, ThirdUser},
+                                              {ACL_GROUP_OBJ, ACL_READ | ACL_EXECUTE},
+                                              {ACL_MASK, ACL_READ | ACL_WRITE},
+                                              {ACL_OTHER, ACL_READ}}));
+    EXPECT_EQ(entriesOf(games), (std::vector<std::string>{"game.SDO", "plain"}));
+}
+
 // A drop folder: new files may go in, but nobody may list what is there.
-TEST_F(GameFile, FolderThatCannotBeListedTakesASave) {
+TEST_F(FilesTest, FolderThatCannotBeListedTakesASave) {
     const fs::path drop = folder / "drop";
     fs::create_directory(drop);
     ASSERT_EQ(::chmod(drop.c_str(), 0333), 0);
@@ -212,14 +277,14 @@ TEST_F(GameFile, FolderThatCannotBeListedTakesASave) {
     ::chmod(drop.c_str(), 0755);
     EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "(nothing thrown)");
-    EXPECT_EQ(readBytes(path), EmptyGame);
+    EXPECT_EQ(readBytes(path), NewContent);
     EXPECT_EQ(std::distance(fs::directory_iterator(drop), {}), 1);
 }
 
 // Another user in a folder anyone may add to makes, before the player's saves, the names that
 // temporaries counted per process would take next (as an earlier version made them), and a
 // look-alike of the names saves make now.
-TEST_F(GameFile, NamesMadeBeforehandByAnotherUserStopNoSave) {
+TEST_F(FilesTest, NamesMadeBeforehandByAnotherUserStopNoSave) {
     if (!isRoot())
         GTEST_SKIP() << "needs root to make files of another user";
     const fs::path shared = folder / "shared";
@@ -234,19 +299,19 @@ TEST_F(GameFile, NamesMadeBeforehandByAnotherUserStopNoSave) {
             names.push_back(".zelvano-" + std::to_string(::getpid()) + "-" + std::to_string(count) +
                             ".tmp");
         for (const std::string& name : names) {
-            writeBytes(shared / name, OldGame);
+            writeBytes(shared / name, OldContent);
             giveToAnotherUser(shared / name);
         }
         if (!becomePlayer())
             return std::string("cannot give up root");
         std::string said;
         for (int save = 0; save < 3; ++save)
-            said += messageOf([&] { saveGame(game, Board{}, Notes{}); }) + "\n";
+            said += messageOf([&] { files::replaceContent(game, NewContent); }) + "\n";
         return said;
     });
     EXPECT_TRUE(end.exited) << end.said;
     EXPECT_EQ(end.said, "(nothing thrown)\n(nothing thrown)\n(nothing thrown)\n");
-    EXPECT_EQ(readBytes(game), EmptyGame);
+    EXPECT_EQ(readBytes(game), NewContent);
     const std::vector<std::string> names = entriesOf(shared);
     EXPECT_EQ(names.size(), 1002u); // the game and what the other user made
     for (const std::string& name : names) {
@@ -254,7 +319,7 @@ TEST_F(GameFile, NamesMadeBeforehandByAnotherUserStopNoSave) {
             continue;
         SCOPED_TRACE(name);
         EXPECT_EQ(statusOf(shared / name).st_uid, AnotherUser);
-        EXPECT_EQ(readBytes(shared / name), OldGame);
+        EXPECT_EQ(readBytes(shared / name), OldContent);
     }
     EXPECT_TRUE(std::count(names.begin(), names.end(), lookAlike));
 }
@@ -360,21 +425,102 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
                 "Permission denied"},
         // Someone else's link in a folder anyone may add to could steer a save onto any file the
-        // player may write; the system refuses to follow such a link, and so does a save.
-        Refused{{"LinkPlantedInASharedFolder", "give a link to another user",
+        // player may write; the system refuses to follow such a link, and so does a save,
+        // wherever in the path the link stands.
+        Refused{{"LinkPlantedInASharedFolder", "give a link to another user", plantedLinkToAGame},
+                "Permission denied"},
+        Refused{{"NewGameBehindAFolderLinkPlantedInASharedFolder", "give a link to another user",
+                 [](const fs::path& folder) { return plantedFolderLink(folder) / "notes.SDO"; }},
+                "Permission denied"},
+        Refused{{"GameBehindAFolderLinkPlantedInASharedFolder", "give a link to another user",
+                 [](const fs::path& folder) { return plantedFolderLink(folder) / "game.SDO"; }},
+                "Permission denied"},
+        Refused{{"GameDeepBehindAFolderLinkPlantedInASharedFolder", "give a link to another user",
                  [](const fs::path& folder) {
-                     const fs::path game = oldGame(playersFolder(folder) / "game.SDO", 0644);
-                     giveToPlayer(game);
-                     const fs::path shared = folder / "shared";
-                     fs::create_directory(shared);
-                     setMode(shared, 01777);
-                     const fs::path link = shared / "game.SDO";
-                     fs::create_symlink(game, link);
-                     giveToAnotherUser(link);
-                     return link;
+                     const fs::path link = plantedFolderLink(folder);
+                     const fs::path sub = playersFolder(folder) / "sub";
+                     fs::create_directory(sub);
+                     giveToPlayer(sub);
+                     giveToPlayer(oldGame(sub / "game.SDO", 0644));
+                     return link / "sub" / "game.SDO";
+                 }},
+                "Permission denied"},
+        Refused{{"FolderLinkPlantedInASharedFolderThatThePlayersOwnLinkLeadsTo",
+                 "give a link to another user",
+                 [](const fs::path& folder) {
+                     plantedFolderLink(folder);
+                     const fs::path own = playersFolder(folder) / "to-shared";
+                     fs::create_directory_symlink("../shared", own);
+                     giveToPlayer(own);
+                     return own / "zdir" / "notes.SDO";
                  }},
                 "Permission denied"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+// ---- Links that a load will not follow either ------------------------------------------------
+
+class LoadThatIsRefused : public SaveAt<Refused> {};
+
+// The load follows the links on the way as the save does, and keeps the same rule.
+TEST_P(LoadThatIsRefused, ReadsNothing) {
+    const std::vector<std::string> before = snapshot();
+    const ChildEnd end = inChild([&] {
+        if (!becomePlayer())
+            return std::string("cannot give up root");
+        try {
+            files::readStart(path, 405);
+            return std::string("(nothing thrown)");
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+    });
+    EXPECT_TRUE(end.exited) << end.said;
+    EXPECT_EQ(end.said, "Cannot open file " + quoted(path) + ". " + GetParam().reason);
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LoadThatIsRefused,
+    testing::Values(
+        Refused{{"LinkPlantedInASharedFolder", "give a link to another user", plantedLinkToAGame},
+                "Permission denied"},
+        Refused{{"GameBehindAFolderLinkPlantedInASharedFolder", "give a link to another user",
+                 [](const fs::path& folder) { return plantedFolderLink(folder) / "game.SDO"; }},
+                "Permission denied"}),
+    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+// A link in a folder anyone may add to is followed when it is the player's own or the folder
+// owner's, wherever in the path it stands, for a save and a load alike.
+TEST_F(FilesTest, LinksOfThePlayerOrTheSharedFoldersOwnerAreFollowed) {
+    if (!isRoot())
+        GTEST_SKIP() << "needs root to give links to the player and another user";
+    const fs::path games = playersFolder(folder);
+    const fs::path game = oldGame(games / "game.SDO", 0644);
+    giveToPlayer(game);
+    const fs::path shared = anotherUsersStickyFolder(folder);
+    const struct {
+        const char* link;
+        void (*giveAway)(const fs::path&);
+    } cases[] = {{"players", giveToPlayer}, {"owners", giveToAnotherUser}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = shared / c.link;
+        fs::create_directory_symlink(games, link);
+        c.giveAway(link);
+        writeBytes(game, OldContent);
+        const ChildEnd end = inChild([&] {
+            if (!becomePlayer())
+                return std::string("cannot give up root");
+            const std::string saved =
+                messageOf([&] { files::replaceContent(link / "game.SDO", NewContent); });
+            const bool readBack = files::readStart(link / "game.SDO", 405) == NewContent;
+            return saved + (readBack ? ", read back" : ", not read back");
+        });
+        EXPECT_TRUE(end.exited) << end.said;
+        EXPECT_EQ(end.said, "(nothing thrown), read back");
+        EXPECT_EQ(readBytes(game), NewContent);
+    }
+}
 
 } // namespace
 } // namespace zelvano

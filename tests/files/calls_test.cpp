@@ -1,14 +1,16 @@
-// The game file's system calls seen from outside the program's own code. This executable alone
+// The file layer's system calls seen from outside the program's own code. This executable alone
 // is linked with the C library's open, openat, stat, fstatat, write, fsync and renameat wrapped
 // (CMakeLists.txt), so that a test can watch each call, or step in just before or after it as
 // another process might at that moment.
-#include "gamefile_fixture.h"
+#include "files_fixture.h"
 
 #include <gmock/gmock.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -139,10 +141,10 @@ struct stat statusOfOpen(int fd) {
 
 bool isTemporaryName(const char* path) { return std::string_view(path).starts_with(".zelvano-"); }
 
-// What a save of an empty game onto `path` threw, with `watcher` watching its calls.
+// What a save of the new content onto `path` threw, with `watcher` watching its calls.
 std::string saveWatchedBy(Watcher& watcher, const fs::path& path) {
     const Watching watching(watcher);
-    return messageOf([&] { saveGame(path, Board{}, Notes{}); });
+    return messageOf([&] { files::replaceContent(path, NewContent); });
 }
 
 // ---- The new file's mode ---------------------------------------------------------------------
@@ -154,55 +156,45 @@ std::string octal(mode_t mode) {
 }
 
 // What the save's new file allows, seen from the file itself when it is made and at each write.
+// Only a file that is written counts: one that never holds a byte can give nothing away.
 class ModeWatcher : public Watcher {
 public:
     void afterOpen(int, const char*, int flags, int fd) override {
-        if ((flags & O_CREAT) == 0 || fd < 0)
-            return;
-        created = fd;
-        seen.push_back(octal(statusOfOpen(fd).st_mode & 07777));
+        if ((flags & O_CREAT) != 0 && fd >= 0)
+            whenMade[fd] = octal(statusOfOpen(fd).st_mode & 07777);
     }
     void beforeWrite(int fd) override {
-        if (fd == created)
-            seen.push_back(octal(statusOfOpen(fd).st_mode & 07777));
+        const auto made = whenMade.find(fd);
+        if (made == whenMade.end())
+            return;
+        if (!made->second.empty())
+            seen.push_back(std::exchange(made->second, std::string()));
+        seen.push_back(octal(statusOfOpen(fd).st_mode & 07777));
     }
 
-    int created = -1;
+    std::map<int, std::string> whenMade;
     std::vector<std::string> seen;
 };
 
-// Sets the umask for as long as it lives.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t saved_;
-};
-
-// Whoever the old game was closed to cannot open the new one while it is written: it is the
-// saver's alone until it holds the whole game. A new game gets the usual mode from the start.
-TEST_F(GameFile, SavedGameIsTheSaversAloneUntilItIsWritten) {
+// Whoever the old file was closed to cannot open the new one while it is written, and nobody
+// else can open a file that has no old one: it is the saver's alone until it holds the whole
+// content. Then it gets the old file's mode, or the usual mode of a new file.
+TEST_F(FilesTest, NewFileIsTheSaversAloneUntilItIsWritten) {
     constexpr mode_t NoOldFile = 0;
     const struct {
         mode_t old;
         mode_t umask;
         mode_t whileWritten;
         mode_t saved;
-    } cases[] = {{0600, 022, 0600, 0600},
-                 {0640, 022, 0600, 0640},
-                 {0666, 022, 0600, 0666},
-                 {NoOldFile, 022, 0644, 0644},
-                 {NoOldFile, 027, 0640, 0640}};
+    } cases[] = {{0600, 022, 0600, 0600},      {0640, 022, 0600, 0640},
+                 {0666, 022, 0600, 0666},      {NoOldFile, 022, 0600, 0644},
+                 {NoOldFile, 027, 0600, 0640}, {NoOldFile, 002, 0600, 0664}};
     const fs::path path = folder / "game.SDO";
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::oct << "old " << c.old << ", umask " << c.umask);
         fs::remove(path);
         if (c.old != NoOldFile) {
-            writeBytes(path, OldGame);
+            writeBytes(path, OldContent);
             ASSERT_EQ(::chmod(path.c_str(), c.old), 0);
         }
         const Umask mask(c.umask);
@@ -211,13 +203,13 @@ TEST_F(GameFile, SavedGameIsTheSaversAloneUntilItIsWritten) {
         ASSERT_GE(modes.seen.size(), 2u) << "the new file was made and written";
         EXPECT_THAT(modes.seen, Each(octal(c.whileWritten)));
         EXPECT_EQ(octal(modeOf(path) & 07777), octal(c.saved));
-        EXPECT_EQ(readBytes(path), EmptyGame);
+        EXPECT_EQ(readBytes(path), NewContent);
     }
 }
 
 // ---- Load never opens a device ---------------------------------------------------------------
 
-// Puts a link to a device in the game's place right after the load's first look at the path,
+// Puts a link to a device in the file's place right after the load's first look at the path,
 // and notes every device that is opened.
 class SwapForADevice : public Watcher {
 public:
@@ -237,8 +229,9 @@ public:
     std::vector<std::string> devicesOpened;
 
 private:
+    // The path may be given whole or as the last name in a folder that is held.
     void swapAt(const char* path) {
-        if (swapped || game_ != path)
+        if (swapped || game_.filename() != fs::path(path).filename())
             return;
         swapped = true;
         EXPECT_EQ(std::rename(link_.c_str(), game_.c_str()), 0);
@@ -248,27 +241,65 @@ private:
     fs::path link_;
 };
 
-TEST_F(GameFile, LoadNeverOpensADeviceSwappedInAfterItsFirstLook) {
-    const SavedGame game = awkwardGame();
+TEST_F(FilesTest, LoadNeverOpensADeviceSwappedInAfterItsFirstLook) {
     const fs::path path = folder / "game.SDO";
-    writeBytes(path, asBytes(encodeGame(game.board, game.notes)));
+    writeBytes(path, MixedContent);
     const fs::path link = folder / "zero.SDO";
     fs::create_symlink("/dev/zero", link);
 
     SwapForADevice swap(path, link);
-    SavedGame loaded;
+    Bytes loaded;
     std::string message;
     {
         const Watching watching(swap);
-        message = messageOf([&] { loaded = loadGame(path); });
+        message = messageOf([&] { loaded = files::readStart(path, 405); });
     }
     ASSERT_TRUE(swap.swapped) << "the load never looked at the path";
     EXPECT_THAT(swap.devicesOpened, IsEmpty());
     EXPECT_TRUE(fs::is_symlink(path));
     // What is read is the file the first look found.
     EXPECT_EQ(message, "(nothing thrown)");
-    EXPECT_EQ(loaded.board, game.board);
-    EXPECT_EQ(loaded.notes, game.notes);
+    EXPECT_EQ(loaded, MixedContent);
+}
+
+// Without /proc the file that was looked at cannot be opened through the handle that holds it,
+// so its name is opened again: a link swapped in is not followed, a named pipe is not waited on,
+// and neither is read.
+TEST_F(FilesTest, LoadWithoutProcReadsNothingSwappedInAfterItsFirstLook) {
+    const fs::path path = folder / "game.SDO";
+    const fs::path link = folder / "zero.SDO";
+    fs::create_symlink("/dev/zero", link);
+    const fs::path pipe = folder / "pipe.SDO";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+
+    const ChildEnd end = inChildWithoutProc([&] {
+        std::string said;
+        for (const fs::path& swappedIn : {link, pipe}) {
+            fs::remove(path);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(MixedContent.data()), 405);
+            SwapForADevice swap(path, swappedIn);
+            PipeRescue rescue(path);
+            std::string message;
+            {
+                const Watching watching(swap);
+                message =
+                    outcomeOf([&] { return std::to_string(files::readStart(path, 405).size()); });
+            }
+            said += swappedIn.filename().string() + ": " +
+                    (swap.swapped ? "swapped" : "never looked at") + ", " +
+                    std::to_string(swap.devicesOpened.size()) + " devices opened, " +
+                    (rescue.finish() ? "waited, " : "") + message + "\n";
+        }
+        return said;
+    });
+    if (end.said.starts_with(SkippedBecause))
+        GTEST_SKIP() << end.said.substr(SkippedBecause.size());
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    const std::string refused =
+        "Cannot open file " + quoted(path) + ". Resource temporarily unavailable";
+    EXPECT_EQ(end.said, "zero.SDO: swapped, 0 devices opened, " + refused + "\n" +
+                            "pipe.SDO: swapped, 0 devices opened, " + refused + "\n");
 }
 
 // ---- The new file's name ---------------------------------------------------------------------
@@ -289,14 +320,14 @@ public:
     std::string taken;
 };
 
-TEST_F(GameFile, NameTakenFirstIsPassedOver) {
+TEST_F(FilesTest, NameTakenFirstIsPassedOver) {
     const fs::path path = folder / "game.SDO";
-    writeBytes(path, OldGame);
+    writeBytes(path, OldContent);
     TakeTheFirstName taker;
     const std::string message = saveWatchedBy(taker, path);
     ASSERT_TRUE(isTemporaryName(taker.taken.c_str())) << taker.taken;
     EXPECT_EQ(message, "(nothing thrown)");
-    EXPECT_EQ(readBytes(path), EmptyGame);
+    EXPECT_EQ(readBytes(path), NewContent);
     const Bytes someones = {'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's'};
     EXPECT_EQ(readBytes(folder / taker.taken), someones);
     EXPECT_EQ(entries().size(), 2u);
@@ -341,16 +372,16 @@ private:
     bool removed_ = false;
 };
 
-TEST_F(GameFile, NewFileTakenForALeftoverIsPassedOver) {
+TEST_F(FilesTest, NewFileTakenForALeftoverIsPassedOver) {
     const fs::path path = folder / "game.SDO";
     for (const bool locksFirst : {false, true}) {
         SCOPED_TRACE(locksFirst ? "locked, then removed" : "removed");
-        writeBytes(path, OldGame);
+        writeBytes(path, OldContent);
         ClearUpTheNewFile clearUp(locksFirst);
         const std::string message = saveWatchedBy(clearUp, path);
         ASSERT_TRUE(isTemporaryName(clearUp.taken.c_str())) << clearUp.taken;
         EXPECT_EQ(message, "(nothing thrown)");
-        EXPECT_EQ(readBytes(path), EmptyGame);
+        EXPECT_EQ(readBytes(path), NewContent);
         EXPECT_EQ(entries(), std::vector<std::string>{"game.SDO"});
     }
 }
@@ -376,16 +407,16 @@ private:
     ino_t folder_;
 };
 
-// A moved game survives a power cut only once its folder is on the disk too.
-TEST_F(GameFile, GameIsOnTheDiskWithItsFolderBeforeTheSaveReturns) {
+// A moved file survives a power cut only once its folder is on the disk too.
+TEST_F(FilesTest, FileIsOnTheDiskWithItsFolderBeforeTheSaveReturns) {
     const std::vector<std::string> replaced = {"flush file", "move", "flush folder"};
     const struct {
         const char* what;
         const char* secondName; // nullptr: none
         std::vector<std::string> steps;
-    } cases[] = {{"a new game", nullptr, replaced},
-                 {"a game saved over", nullptr, replaced},
-                 {"a game written in place", "copy.SDO", {"flush file"}}};
+    } cases[] = {{"a new file", nullptr, replaced},
+                 {"a file saved over", nullptr, replaced},
+                 {"a file written in place", "copy.SDO", {"flush file"}}};
     const fs::path path = folder / "game.SDO";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,7 +425,7 @@ TEST_F(GameFile, GameIsOnTheDiskWithItsFolderBeforeTheSaveReturns) {
         SyncWatcher sync(statusOf(folder).st_ino);
         ASSERT_EQ(saveWatchedBy(sync, path), "(nothing thrown)");
         EXPECT_EQ(sync.steps, c.steps);
-        EXPECT_EQ(readBytes(path), EmptyGame);
+        EXPECT_EQ(readBytes(path), NewContent);
     }
 }
 
@@ -424,7 +455,7 @@ private:
 
 // Before anything is opened, the owner is checked, and however many names look like the saver's
 // own, a save looks at only a few of them.
-TEST_F(GameFile, ClearingUpNeverOpensAnotherUsersFilesAndLooksAtFew) {
+TEST_F(FilesTest, ClearingUpNeverOpensAnotherUsersFilesAndLooksAtFew) {
     if (!isRoot())
         GTEST_SKIP() << "needs root to make files of another user";
     constexpr int LookAlikes = 1000;
@@ -440,7 +471,7 @@ TEST_F(GameFile, ClearingUpNeverOpensAnotherUsersFilesAndLooksAtFew) {
         names.push_back(".zelvano-" + std::to_string(::geteuid()) + "-" + random + ".tmp");
     }
     for (const std::string& name : names) {
-        writeBytes(folder / name, OldGame);
+        writeBytes(folder / name, OldContent);
         giveToAnotherUser(folder / name);
     }
     const std::vector<std::string> before = snapshot();
@@ -449,7 +480,7 @@ TEST_F(GameFile, ClearingUpNeverOpensAnotherUsersFilesAndLooksAtFew) {
     ASSERT_EQ(saveWatchedBy(watcher, folder / "game.SDO"), "(nothing thrown)");
     EXPECT_THAT(watcher.opened, IsEmpty());
     EXPECT_LT(watcher.looks, LookAlikes / 10);
-    EXPECT_EQ(readBytes(folder / "game.SDO"), EmptyGame);
+    EXPECT_EQ(readBytes(folder / "game.SDO"), NewContent);
     std::vector<std::string> after = snapshot();
     after.erase(
         std::remove_if(after.begin(), after.end(),
