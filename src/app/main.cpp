@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "enginesetup.h"
 #include "gamefile.h"
+#include "lostsettings.h"
 #include "menubarstyle.h"
 #include "playerenvironment.h"
 #include "sessionbus.h"
@@ -22,7 +23,8 @@ char fallbackName[] = "Zelvano";
 int main(int argc, char* argv[]) {
     // Before any library could ask for a message bus, and before any other thread runs.
     zelvano::PlayerEnvironment player;
-    zelvano::settleSessionBus(player);
+    if (zelvano::settleSessionBus(player) == zelvano::SessionBus::Hidden)
+        zelvano::quietLostSettingWarnings();
     zelvano::ignoreFileSizeSignal();
     // The banner's web engine, if it ever starts, needs this in place before the application.
     // The program takes nothing from its command line, so the toolkit is not given the chance
