@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -153,7 +152,7 @@ BusAnswer probeUnixEntry(const UnixAddress& target, Clock::time_point end) {
     if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&target.address), target.length) !=
         0) {
         // A full queue of connections not taken: the D-Bus library would wait here.
-        return errno == EAGAIN ? BusAnswer::Silent : BusAnswer::Refused;
+        return errno == EAGAIN || errno == EINPROGRESS ? BusAnswer::Silent : BusAnswer::Refused;
     }
     return askConnected(socket.fd(), end);
 }
