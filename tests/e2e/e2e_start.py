@@ -29,8 +29,8 @@ program must not take it for a bus.
 
 --gtk-theme: under Qt's GTK platform theme, whose file dialogs are GTK's; the open and the save
 dialog are each opened and cancelled, and the program's output must hold no warning of settings
-that dconf could not save (it saves through the bus the session does not have), while the other
-checks stand.
+that dconf could not save (it saves through the bus the session does not have). The other checks
+stand, but for the home's: the dialogs keep their own state there.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no X server could be started here).
 """
@@ -261,8 +261,8 @@ def cancel_file_dialog(s, name, downs):
     s.menu(name, downs)
     dialog = wait_for(f"the dialog of {name} to appear", lambda: s.others())[0]
     step(f"the dialog \"{s.window_name(dialog)}\" is open; cancelling it")
-    wait_for(f"the dialog of {name} to take the keyboard focus",
-             lambda: s.run("xdotool", "getwindowfocus", check=False).strip() == str(dialog).encode())
+    wait_for(f"the dialog of {name} to take the keyboard focus", lambda: s.run(
+        "xdotool", "getwindowfocus", check=False).strip() == str(dialog).encode())
     s.xdo("key", "Escape")
     wait_for(f"the dialog of {name} to close", lambda: dialog not in s.visible_windows())
 

@@ -8,7 +8,9 @@ PATH) with the player's own environment. Then with the bus daemon stopped (SIGST
 frozen session or behind a stuck desktop service: it still takes connections, and never answers
 them. The window must be painted and the File menu must open all the same, and the opener must
 get the player's environment, bus address and all. Last, the bus is let go on (SIGCONT), and the
-game must still answer.
+game must still answer. Assistive technology is not asked for that game: Qt 6.4's accessibility
+bridge looks for the bus once, as the window is built, so a game started while the bus kept
+silent stays out of its reach for that run.
 
 Prints, for the closing figures, how long after its start each program painted its window and
 opened its File menu (the window's pixels read straight from the X server, every few
@@ -127,7 +129,7 @@ class ScreenPixels:
             while header[0] > 1:
                 header = self.receive(32)
             if header[0] != 1:
-                raise Failure(f"the X server refused to read the pixel at ({x},{y}): {header.hex()}")
+                raise Failure(f"the X server refused to read the pixel at ({x},{y})")
             length, = struct.unpack_from("<I", header, 4)
             data = self.receive(4 * length)
         blue, green, red = data[0], data[1], data[2]  # 24 bits kept in 32, low byte first
