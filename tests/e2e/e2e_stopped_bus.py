@@ -208,6 +208,9 @@ class BusSession(StartSession):
         self.app.terminate()
         self.app.wait(timeout=WAIT)
         self.app = None
+        # The X server takes the window down once it sees the program's connection go.
+        wait_for("the ended program's window to go",
+                 lambda: self.pixels.pixel(*GAP) != WINDOW_GRAY)
         self.main = None
         if os.path.exists(self.opener_record):
             os.remove(self.opener_record)
