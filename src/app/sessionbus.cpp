@@ -1,10 +1,13 @@
 #include "sessionbus.h"
 
+#include "busprobe.h"
+
+#include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,19 +19,26 @@ constexpr char busAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 constexpr char runtimeFolderVariable[] = "XDG_RUNTIME_DIR";
 // Where the D-Bus library reads the machine's id, in its order.
 constexpr const char* machineIdFiles[] = {"/var/lib/dbus/machine-id", "/etc/machine-id"};
-constexpr std::string_view busPidKey = "DBUS_SESSION_BUS_PID=";
+constexpr std::string_view recordAddressKey = "DBUS_SESSION_BUS_ADDRESS=";
+constexpr std::string_view recordPidKey = "DBUS_SESSION_BUS_PID=";
+// The program dbus-launch starts as the bus.
+constexpr std::string_view busDaemonProgram = "dbus-daemon";
+// How the kernel marks the program of a process whose file has since been replaced.
+constexpr std::string_view replacedMark = " (deleted)";
 
 bool isSet(const char* value) { return value && *value; }
 
 // The socket a per-user bus listens on, which the D-Bus library takes only when it is the
 // user's own.
-bool hasUserBusSocket(const char* runtimeFolder) {
+std::string userBusSocket(const char* runtimeFolder) {
     if (!isSet(runtimeFolder))
-        return false;
+        return {};
     struct stat status {};
     const std::string socket = std::string(runtimeFolder) + "/bus";
-    return stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
-           status.st_uid == getuid();
+    if (stat(socket.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
+        status.st_uid != getuid())
+        return {};
+    return "unix:path=" + socket;
 }
 
 // The display as dbus-launch names its record of the bus it started there: its number alone,
@@ -40,20 +50,51 @@ std::string_view displayNumber(std::string_view display) {
     return display.substr(0, display.find('.'));
 }
 
-// A process of the player's own: a number reused by someone else's process does not count.
-bool processRuns(long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) == 0; }
+// A record's value, without the quotes a shell would take off.
+std::string_view unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
 
-// The record that dbus-launch keeps in the home of a bus it started for an X display, naming
-// that bus's process, which must still run.
-bool hasBusStartedForDisplay(const char* home, const char* display, const std::string& machineId) {
-    if (!isSet(home) || !isSet(display) || machineId.empty())
+// Whether the process is the user's own bus daemon: a number reused by a process of another
+// program, or of someone else, does not count.
+bool isUsersBusDaemon(long pid) {
+    if (pid <= 0)
         return false;
+    const std::string process = "/proc/" + std::to_string(pid);
+    struct stat status {};
+    if (stat(process.c_str(), &status) != 0 || status.st_uid != getuid())
+        return false;
+    char target[PATH_MAX];
+    const ssize_t length = readlink((process + "/exe").c_str(), target, sizeof target);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof target))
+        return false;
+    std::string_view program(target, static_cast<std::size_t>(length));
+    if (program.size() > replacedMark.size() &&
+        program.substr(program.size() - replacedMark.size()) == replacedMark)
+        program.remove_suffix(replacedMark.size());
+    return program.substr(program.rfind('/') + 1) == busDaemonProgram;
+}
+
+// The address in the record that dbus-launch keeps in the home of a bus it started for an X
+// display, where the process the record names is still that bus.
+std::string busStartedForDisplay(const char* home, const char* display,
+                                 const std::string& machineId) {
+    if (!isSet(home) || !isSet(display) || machineId.empty())
+        return {};
     std::ifstream record(std::string(home) + "/.dbus/session-bus/" + machineId + '-' +
                          std::string(displayNumber(display)));
-    for (std::string line; std::getline(record, line);)
-        if (line.compare(0, busPidKey.size(), busPidKey) == 0)
-            return processRuns(std::strtol(line.c_str() + busPidKey.size(), nullptr, 10));
-    return false;
+    std::string address;
+    long pid = 0;
+    for (std::string line; std::getline(record, line);) {
+        const std::string_view text(line);
+        if (text.substr(0, recordAddressKey.size()) == recordAddressKey)
+            address = unquoted(text.substr(recordAddressKey.size()));
+        else if (text.substr(0, recordPidKey.size()) == recordPidKey)
+            pid = std::strtol(line.c_str() + recordPidKey.size(), nullptr, 10);
+    }
+    return isUsersBusDaemon(pid) ? address : std::string();
 }
 
 std::string readMachineId() {
@@ -68,20 +109,32 @@ std::string readMachineId() {
 
 } // namespace
 
-bool sessionHasBus(const BusSearch& search) {
-    return isSet(search.busAddress) || hasUserBusSocket(search.runtimeFolder) ||
-           hasBusStartedForDisplay(search.home, search.display, search.machineId);
+std::string sessionBusAddress(const BusSearch& search) {
+    if (isSet(search.busAddress))
+        return search.busAddress;
+    if (std::string socket = userBusSocket(search.runtimeFolder); !socket.empty())
+        return socket;
+    return busStartedForDisplay(search.home, search.display, search.machineId);
 }
 
-void keepSessionBusFromStarting() {
-    BusSearch search{std::getenv(busAddressVariable), std::getenv(runtimeFolderVariable),
-                     std::getenv("HOME"), std::getenv("DISPLAY"), {}};
-    if (sessionHasBus(search))
-        return;
-    // Only a session without the usual bus reads the machine's id, to look for a started one.
-    search.machineId = readMachineId();
-    if (!sessionHasBus(search))
-        setenv(busAddressVariable, noBusAddress, 1);
+SessionBus settleSessionBus(PlayerEnvironment& player) {
+    BusSearch search{std::getenv(busAddressVariable),
+                     std::getenv(runtimeFolderVariable),
+                     std::getenv("HOME"),
+                     std::getenv("DISPLAY"),
+                     {}};
+    std::string address = sessionBusAddress(search);
+    if (address.empty()) {
+        // Only a session without the usual bus reads the machine's id, to look for a started one.
+        search.machineId = readMachineId();
+        address = sessionBusAddress(search);
+    }
+    const BusAnswer answer =
+        address.empty() ? BusAnswer::Refused : probeBus(address, busAnswerDeadline);
+    if (answer == BusAnswer::Answered || answer == BusAnswer::Unknown)
+        return SessionBus::Used;
+    player.set(busAddressVariable, noBusAddress);
+    return SessionBus::Hidden;
 }
 
 } // namespace zelvano

@@ -6,9 +6,14 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmapCache>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -120,7 +125,65 @@ void QtDesktop::showError(QWidget* parent, const QString& text) {
 
 void QtDesktop::runModal(QDialog& dialog) { dialog.exec(); }
 
-void QtDesktop::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+namespace {
+
+// What a program started for the player gets: this process's environment, with the player's own
+// values of what the program set for itself.
+QProcessEnvironment environmentForPrograms(const zelvano::PlayerEnvironment& player) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : player.playerValues()) {
+        const QString key = QString::fromLocal8Bit(name);
+        if (value)
+            environment.insert(key, QString::fromLocal8Bit(*value));
+        else
+            environment.remove(key);
+    }
+    return environment;
+}
+
+} // namespace
+
+QString addressOpener(const QUrl& url, const QProcessEnvironment& environment) {
+    QStringList candidates{QStringLiteral("xdg-open")};
+    const bool document =
+        url.scheme() == QLatin1String("mailto") || url.scheme() == QLatin1String("file");
+    if (!document) {
+        QString named = environment.value(QStringLiteral("DEFAULT_BROWSER"));
+        if (named.isEmpty())
+            named = environment.value(QStringLiteral("BROWSER"));
+        if (!named.isEmpty())
+            candidates << named;
+    }
+    candidates << QStringLiteral("google-chrome") << QStringLiteral("firefox")
+               << QStringLiteral("mozilla") << QStringLiteral("opera");
+    const QStringList path =
+        environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& candidate : std::as_const(candidates))
+        if (QString found = QStandardPaths::findExecutable(candidate, path); !found.isEmpty())
+            return found;
+    return {};
+}
+
+QtDesktop::QtDesktop(zelvano::PlayerEnvironment player) : player_(std::move(player)) {}
+
+void QtDesktop::openUrl(const QUrl& url) {
+    if (player_.playerValues().empty()) {
+        QDesktopServices::openUrl(url);
+        return;
+    }
+    // Qt's opener hands the program this process's environment as it stands.
+    if (!url.isValid())
+        return;
+    const QProcessEnvironment environment = environmentForPrograms(player_);
+    const QString opener = addressOpener(url, environment);
+    if (opener.isEmpty())
+        return; // nothing to open it with: nothing happens, as with the desktop's own opener
+    QProcess process;
+    process.setProgram(opener);
+    process.setArguments({QString::fromLatin1(url.toEncoded())});
+    process.setProcessEnvironment(environment);
+    process.startDetached();
+}
 
 QString withClosingStop(const QString& message) {
     if (message.isEmpty() || message.back() <= QLatin1Char('.'))

@@ -2,11 +2,14 @@
 // input box, and handing an address to the desktop. Tests put a scripted stand-in here.
 #pragma once
 
+#include "playerenvironment.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 class QDialog;
+class QProcessEnvironment;
 class QUrl;
 class QWidget;
 
@@ -27,9 +30,11 @@ public:
     virtual void openUrl(const QUrl& url) = 0;
 };
 
-// The real thing: Qt's dialogs and message boxes, and the desktop's default handlers.
+// The real thing: Qt's dialogs and message boxes, and the desktop's default handlers. Programs
+// it starts get the player's own values of what the program set in its environment for itself.
 class QtDesktop final : public Desktop {
 public:
+    explicit QtDesktop(zelvano::PlayerEnvironment player = {});
     QString saveFileName(QWidget* parent) override;
     QString openFileName(QWidget* parent) override;
     QString askText(QWidget* parent, const QString& caption, const QString& prompt,
@@ -38,7 +43,16 @@ public:
     void showError(QWidget* parent, const QString& text) override;
     void runModal(QDialog& dialog) override;
     void openUrl(const QUrl& url) override;
+
+private:
+    zelvano::PlayerEnvironment player_;
 };
+
+// The program that opens an address for the player, found as Qt's own opener finds it, on the
+// environment's PATH: the desktop's opener (xdg-open), then for a web address the browser the
+// environment names (DEFAULT_BROWSER, else BROWSER), then the usual browsers. Empty where there
+// is none.
+QString addressOpener(const QUrl& url, const QProcessEnvironment& environment);
 
 // The title of every box the program shows.
 inline const QString ApplicationTitle = QStringLiteral("Zelvano");
