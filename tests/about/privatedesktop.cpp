@@ -60,6 +60,28 @@ std::string rootProperty(const char* name) {
     return first;
 }
 
+// The display number that the X server writes once it takes connections. It writes the digits
+// and the line's end apart, and gives up, server and all, where the second write finds the pipe
+// closed: so the pipe stays open until the whole line is read.
+std::string displayNumberFrom(int pipe) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(startTimeoutMs);
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{pipe, POLLIN, 0};
+        char part[16];
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            return {};
+        const ssize_t got = read(pipe, part, sizeof part);
+        if (got <= 0)
+            return {};
+        line.append(part, static_cast<std::size_t>(got));
+    }
+    return line.substr(0, line.find('\n'));
+}
+
 bool windowManagerRuns() {
     return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
 }
@@ -104,20 +126,17 @@ void PrivateDesktop::startServer() {
         return;
     }
     const std::string fd = std::to_string(number[1]);
-    const char* const arguments[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                                     "1024x768x24", "-nolisten",  "tcp",      nullptr};
+    // Without -noreset the server starts over whenever its last client leaves, and refuses
+    // connections meanwhile: the window manager, say, right after xprop's look below.
+    const char* const arguments[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
+                                     "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     server_ = spawn(arguments, {}, number[1]);
     close(number[1]);
-    pollfd ready{number[0], POLLIN, 0};
-    char digits[16] = {};
-    const bool told =
-        poll(&ready, 1, startTimeoutMs) > 0 && read(number[0], digits, sizeof digits - 1) > 0;
+    const std::string digits = displayNumberFrom(number[0]);
     close(number[0]);
-    std::string display = std::string(":") + digits;
-    display.erase(display.find_last_not_of('\n') + 1);
-    setenv("DISPLAY", display.c_str(), 1);
+    setenv("DISPLAY", (':' + digits).c_str(), 1);
     // xprop says "not found" of a property the root window lacks, and nothing without a server.
-    if (told && !rootProperty("_NET_SUPPORTING_WM_CHECK").empty()) {
+    if (!digits.empty() && !rootProperty("_NET_SUPPORTING_WM_CHECK").empty()) {
         unavailable_.clear();
         return;
     }
