@@ -1,0 +1,296 @@
+// The rules the banner's guest page lives by, on plain widgets with the toolkit's own events:
+// no web engine, so they hold headless and under the sanitizers alike.
+#include "bannersite.h"
+#include "clickcounter.h"
+#include "keyboardguard.h"
+#include "memorywatch.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QWidget>
+#include <QWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{' << texts.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using zelvano::webview::BannerSite;
+using zelvano::webview::ClickCounter;
+using zelvano::webview::KeyboardGuard;
+using zelvano::webview::MemoryWatch;
+
+constexpr int eventTimeoutMs = 5000;
+
+// A clock that moves only when the test moves it.
+struct FakeClock {
+    std::chrono::milliseconds now{1000000};
+    zelvano::webview::Clock clock() {
+        return [this] { return now; };
+    }
+};
+
+// ----- The banner's site -----
+
+struct SiteCase {
+    const char* page;
+    const char* url;
+    bool mainFrame;
+    bool admitted;
+};
+
+TEST(BannerSite, TheStripStaysOnItsSchemeHostAndPortWhileFramesMayShowOtherWebSites) {
+    const std::vector<SiteCase> cases{
+        {"https://zelvano.example/dispbanner.php", "https://zelvano.example/next.php", true, true},
+        {"https://zelvano.example/dispbanner.php", "https://zelvano.example:443/next", true, true},
+        {"https://zelvano.example/dispbanner.php", "https://zelvano.example:8443/next", true,
+         false},
+        {"https://zelvano.example/dispbanner.php", "http://zelvano.example/next", true, false},
+        {"https://zelvano.example/dispbanner.php", "https://www.zelvano.example/", true, false},
+        {"https://zelvano.example/dispbanner.php", "https://elsewhere.example/", true, false},
+        {"http://127.0.0.1:8080/dispbanner.php", "http://127.0.0.1:8080/next", true, true},
+        {"http://127.0.0.1:8080/dispbanner.php", "http://127.0.0.1:8081/next", true, false},
+        {"http://127.0.0.1:8080/dispbanner.php", "http://127.0.0.1/next", true, false},
+        {"http://127.0.0.1:8080/dispbanner.php", "http://localhost:8080/next", true, false},
+        {"https://zelvano.example/dispbanner.php", "https://elsewhere.example:8443/ad", false,
+         true},
+        {"https://zelvano.example/dispbanner.php", "http://elsewhere.example/ad", false, true},
+        {"https://zelvano.example/dispbanner.php", "file:///etc/passwd", false, false},
+        {"https://zelvano.example/dispbanner.php", "qrc:/pictures/donate.png", false, false},
+        {"https://zelvano.example/dispbanner.php", "data:text/html,hi", false, false},
+        {"https://zelvano.example/dispbanner.php", "file:///etc/passwd", true, false},
+    };
+    for (const SiteCase& site : cases) {
+        SCOPED_TRACE(std::string(site.page) + " -> " + site.url +
+                     (site.mainFrame ? " (strip)" : " (frame)"));
+        EXPECT_EQ(BannerSite(QUrl(site.page)).admits(QUrl(site.url), site.mainFrame),
+                  site.admitted);
+    }
+}
+
+// ----- The player's clicks -----
+
+TEST(ClickCounter, EachClickOfTheLeftOrMiddleButtonLetsThePageLeaveOnceWithinFiveSeconds) {
+    FakeClock time;
+    QWidget input;
+    QWidget elsewhere;
+    ClickCounter clicks(nullptr, time.clock());
+    clicks.watch(&input);
+    EXPECT_FALSE(clicks.take()) << "before any click";
+
+    QTest::mouseClick(&input, Qt::LeftButton);
+    EXPECT_TRUE(clicks.take());
+    EXPECT_FALSE(clicks.take()) << "one click, taken twice";
+
+    QTest::mouseClick(&input, Qt::MiddleButton);
+    EXPECT_TRUE(clicks.take()) << "the middle button";
+    QTest::mouseClick(&input, Qt::RightButton);
+    EXPECT_FALSE(clicks.take()) << "the right button";
+    QTest::mouseRelease(&input, Qt::LeftButton);
+    EXPECT_FALSE(clicks.take()) << "a release without a press";
+    QTest::mouseClick(&elsewhere, Qt::LeftButton);
+    EXPECT_FALSE(clicks.take()) << "a click on another widget";
+
+    QTest::mouseClick(&input, Qt::LeftButton);
+    time.now += 5000ms;
+    EXPECT_TRUE(clicks.take()) << "five seconds after the click";
+    QTest::mouseClick(&input, Qt::LeftButton);
+    time.now += 5001ms;
+    EXPECT_FALSE(clicks.take()) << "saved up for later";
+}
+
+// ----- The memory ceiling -----
+
+TEST(MemoryWatch, CallsOutOnceWhenTheMemoryPassesTheCeilingAndStopsReading) {
+    std::vector<std::int64_t> readings{100, 200, 300, 301, 302};
+    std::size_t read = 0;
+    int outgrown = 0;
+    MemoryWatch watch(
+        300, [&] { return readings[std::min(read++, readings.size() - 1)]; }, [&] { ++outgrown; },
+        nullptr);
+    // A second watch that never calls out, reading at the same pace and started after the first:
+    // by its third reading after the call, a watch that went on reading has read again.
+    std::size_t witnessReads = 0;
+    MemoryWatch witness(
+        std::numeric_limits<std::int64_t>::max(),
+        [&] {
+            ++witnessReads;
+            return std::int64_t{0};
+        },
+        [] {}, nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outgrown > 0; }, eventTimeoutMs))
+        << "no call after " << read << " readings";
+    EXPECT_EQ(read, 4u) << "called out at the first reading over the ceiling, 301";
+    const std::size_t witnessAtCall = witnessReads;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessReads >= witnessAtCall + 3; }, eventTimeoutMs));
+    EXPECT_EQ(outgrown, 1);
+    EXPECT_EQ(read, 4u) << "read on after the call";
+}
+
+TEST(MemoryWatch, ReadsTheProgramsWholeProcessTree) {
+    EXPECT_GT(zelvano::webview::memoryOfThisProgram(), 0);
+}
+
+// ----- The keyboard -----
+
+// A widget that keeps the name of every key it hears.
+class Listener : public QWidget {
+public:
+    using QWidget::QWidget;
+    QStringList heard;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        heard << QKeySequence(event->key()).toString();
+        event->accept();
+    }
+};
+
+// The game's window as far as the keyboard goes: a board that takes no focus, and the banner's
+// view with the widget that takes the page's input inside it, as the engine makes it.
+struct GameWindow {
+    Listener window;
+    QWidget* board = new QWidget(&window);
+    QWidget* view = new QWidget(&window);
+    Listener* input = new Listener(view);
+    KeyboardGuard* guard = new KeyboardGuard(view);
+
+    GameWindow() {
+        window.setGeometry(100, 100, 551, 300);
+        board->setGeometry(0, 0, 551, 180);
+        view->setGeometry(0, 180, 551, 120);
+        input->setGeometry(view->rect());
+        view->setFocusProxy(input);
+        KeyboardGuard::watch(input);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QWindow* handle() { return window.windowHandle(); }
+
+    void click(QWidget* on) {
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, on->mapTo(&window, on->rect().center()));
+    }
+
+    void type(const QString& keys) {
+        for (const QChar key : keys)
+            QTest::keyClick(handle(), key.toLatin1());
+    }
+
+    // What each side heard from now on.
+    void forget() {
+        window.heard.clear();
+        input->heard.clear();
+    }
+};
+
+TEST(KeyboardGuard, ThePageHearsKeysOnlyAfterAClickIntoIt) {
+    GameWindow game;
+    game.type("ab");
+    QTest::keyClick(game.handle(), Qt::Key_Tab);
+    EXPECT_EQ(game.input->heard, QStringList());
+    EXPECT_EQ(game.window.heard, (QStringList{"A", "B", "Tab"}));
+    EXPECT_FALSE(game.input->hasFocus()) << "the Tab key gave the page the keyboard";
+
+    game.forget();
+    game.click(game.input);
+    game.type("cd");
+    EXPECT_EQ(game.input->heard, (QStringList{"C", "D"}));
+    EXPECT_EQ(game.window.heard, QStringList());
+}
+
+TEST(KeyboardGuard, ThePageNeverTakesTheKeyboardOnItsOwn) {
+    GameWindow game;
+    game.input->setFocus(Qt::OtherFocusReason);
+    game.type("a");
+    EXPECT_EQ(game.input->heard, QStringList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game.input->hasFocus(); }, eventTimeoutMs))
+        << "the page kept the focus it took";
+    game.type("b");
+    EXPECT_EQ(game.input->heard, QStringList());
+    EXPECT_EQ(game.window.heard, QStringList{"B"});
+}
+
+struct TurnCase {
+    const char* what;
+    std::function<void(GameWindow&)> turn;
+    QStringList pageHears = {}; // of the turn itself: a modifier pressed before the Tab key
+    QStringList gameHears = {}; // before the key typed after the turn, "X"
+};
+
+// Types a key into the window as soon as it is active again, before the event loop turns: keys
+// that the player types as the window comes back reach the program with its activation.
+class TypeOnActivation : public QObject {
+public:
+    explicit TypeOnActivation(GameWindow& game) : game_(game) {
+        game_.window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && !typed_) {
+            typed_ = true;
+            game_.type("x");
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    GameWindow& game_;
+    bool typed_ = false;
+};
+
+TEST(KeyboardGuard, TurningToAnythingElseHandsTheKeysBackToTheGame) {
+    const std::vector<TurnCase> cases{
+        {"a click on the board", [](GameWindow& game) { game.click(game.board); }},
+        {"another window, and back",
+         [](GameWindow& game) {
+             QWidget other;
+             other.setGeometry(700, 100, 100, 100);
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+             TypeOnActivation typing(game);
+             game.window.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&game.window));
+         },
+         {},
+         {"X"}},
+    };
+    for (const TurnCase& turn : cases) {
+        SCOPED_TRACE(turn.what);
+        GameWindow game;
+        game.click(game.input);
+        game.type("p");
+        ASSERT_EQ(game.input->heard, QStringList{"P"}) << "the click gave the page no keys";
+
+        game.forget();
+        turn.turn(game);
+        game.type("x");
+        EXPECT_EQ(game.input->heard, turn.pageHears);
+        QStringList expected = turn.gameHears;
+        expected << "X";
+        EXPECT_EQ(game.window.heard, expected);
+        EXPECT_FALSE(game.input->hasFocus());
+    }
+}
+
+} // namespace
