@@ -6,6 +6,7 @@
 #include "privatedesktop.h"
 #include "strip.h"
 #include "webviewapi.h"
+#include "windowmanagerfocus.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -229,15 +230,23 @@ TEST_F(EngineStart, ThePageHearsTheKeyboardOnlyAfterAClickIntoItUntilTheGameIsUs
     };
     const QByteArray gameWindow = QByteArray::number(strip.window.winId());
     KeysArrived arrived;
-    const auto type = [&](const QString& keys) {
+    // presses: how many key presses the command makes, modifiers included.
+    const auto send = [&](const QStringList& command, int presses) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return xdotool({QStringLiteral("getwindowfocus")}) == gameWindow; },
             pageTimeoutMs))
             << "the game's window never had the keyboard";
         arrived.count = 0;
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), keys});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count >= keys.size(); }, pageTimeoutMs))
-            << arrived.count << " of " << keys.size() << " keys arrived";
+        xdotool(command);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count >= presses; }, pageTimeoutMs))
+            << arrived.count << " of " << presses << " keys arrived";
+    };
+    const auto type = [&](const QString& keys) {
+        send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), keys},
+             static_cast<int>(keys.size()));
+    };
+    const auto press = [&](const QString& keys, int presses) {
+        send({QStringLiteral("key"), keys}, presses);
     };
     const auto click = [&](const QPoint& at) { QTest::mouseClick(window, Qt::LeftButton, {}, at); };
     // The page may miss a click that comes right after the mouse first reached it.
@@ -295,7 +304,44 @@ TEST_F(EngineStart, ThePageHearsTheKeyboardOnlyAfterAClickIntoItUntilTheGameIsUs
     type(QStringLiteral("menu"));
     clickIntoPage();
     type(QStringLiteral("4"));
-    EXPECT_TRUE(heardOnly(QStringLiteral("1234"))) << "typed after the menu";
+    ASSERT_TRUE(heardOnly(QStringLiteral("1234"))) << "typed after the menu";
+
+    // The Tab key moves on from the page: neither it nor the keys after it reach the page. (The
+    // page hears the Shift key of Shift+Tab, pressed while it still had the keyboard.)
+    press(QStringLiteral("Tab"), 1);
+    type(QStringLiteral("tab"));
+    clickIntoPage();
+    type(QStringLiteral("5"));
+    ASSERT_TRUE(heardOnly(QStringLiteral("12345"))) << "typed after Tab";
+    press(QStringLiteral("shift+Tab"), 2);
+    type(QStringLiteral("backtab"));
+    clickIntoPage();
+    type(QStringLiteral("6"));
+    ASSERT_TRUE(heardOnly(QStringLiteral("12345Shift6"))) << "typed after Shift+Tab";
+
+    // A real click on the window's title bar goes to the window manager, which hands the window
+    // the keyboard again; the window stays active and the program sees no click.
+    const auto atoms = zelvano::webview::WindowManagerFocus::ofThisDisplay();
+    ASSERT_TRUE(atoms) << "no X11 display";
+    int handed = 0;
+    const zelvano::webview::WindowManagerFocus windowManager(*atoms, [&] { ++handed; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return strip.window.frameGeometry().top() < strip.window.geometry().top(); },
+        pageTimeoutMs))
+        << "the window has no title bar";
+    const QPoint titleBar(strip.window.geometry().center().x(),
+                          (strip.window.frameGeometry().top() + strip.window.geometry().top()) / 2);
+    xdotool({QStringLiteral("mousemove"), QString::number(titleBar.x()),
+             QString::number(titleBar.y()), QStringLiteral("click"), QStringLiteral("1")});
+    // The window manager answers the click in its own time; keys typed before its answer came
+    // would be the player's before the turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handed > 0; }, pageTimeoutMs))
+        << "the window manager never answered the click on the title bar";
+    type(QStringLiteral("title"));
+    clickIntoPage();
+    type(QStringLiteral("7"));
+    EXPECT_TRUE(heardOnly(QStringLiteral("12345Shift67")))
+        << "typed after a click on the title bar";
 }
 
 } // namespace

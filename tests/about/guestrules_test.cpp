@@ -4,6 +4,7 @@
 #include "clickcounter.h"
 #include "keyboardguard.h"
 #include "memorywatch.h"
+#include "windowmanagerfocus.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,6 +22,8 @@
 #include <ostream>
 #include <vector>
 
+#include <xcb/xcb.h>
+
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
@@ -35,6 +38,7 @@ using zelvano::webview::BannerSite;
 using zelvano::webview::ClickCounter;
 using zelvano::webview::KeyboardGuard;
 using zelvano::webview::MemoryWatch;
+using zelvano::webview::WindowManagerFocus;
 
 constexpr int eventTimeoutMs = 5000;
 
@@ -261,6 +265,14 @@ private:
 TEST(KeyboardGuard, TurningToAnythingElseHandsTheKeysBackToTheGame) {
     const std::vector<TurnCase> cases{
         {"a click on the board", [](GameWindow& game) { game.click(game.board); }},
+        {"Tab", [](GameWindow& game) { QTest::keyClick(game.handle(), Qt::Key_Tab); }},
+        {"Shift+Tab",
+         [](GameWindow& game) {
+             QTest::keyClick(game.handle(), Qt::Key_Backtab, Qt::ShiftModifier);
+         },
+         {"Shift"}},
+        {"the window manager's word (the title bar, say)",
+         [](GameWindow& game) { game.guard->takeBack(); }},
         {"another window, and back",
          [](GameWindow& game) {
              QWidget other;
@@ -291,6 +303,41 @@ TEST(KeyboardGuard, TurningToAnythingElseHandsTheKeysBackToTheGame) {
         EXPECT_EQ(game.window.heard, expected);
         EXPECT_FALSE(game.input->hasFocus());
     }
+}
+
+// The window manager hands the program the keyboard with a client message of its protocols.
+TEST(WindowManagerFocus, HearsTheWindowManagersTakeFocusMessageAndNothingElse) {
+    const WindowManagerFocus::Atoms atoms{301, 302};
+    int handed = 0;
+    WindowManagerFocus focus(atoms, [&] { ++handed; });
+    const auto clientMessage = [](std::uint32_t type, std::uint32_t first) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = 4194310;
+        message.type = type;
+        message.data.data32[0] = first;
+        return message;
+    };
+    const auto deliver = [&](auto event, const char* kind = "xcb_generic_event_t") {
+        const bool taken = focus.nativeEventFilter(kind, &event, nullptr);
+        EXPECT_FALSE(taken) << "the toolkit must still see it";
+    };
+
+    deliver(clientMessage(301, 302));
+    EXPECT_EQ(handed, 1) << "WM_TAKE_FOCUS";
+    xcb_client_message_event_t sent = clientMessage(301, 302);
+    sent.response_type |= 0x80; // sent by another client, as window managers send it
+    deliver(sent);
+    EXPECT_EQ(handed, 2) << "WM_TAKE_FOCUS, sent";
+
+    deliver(clientMessage(301, 303)); // WM_DELETE_WINDOW, say
+    deliver(clientMessage(304, 302));
+    deliver(clientMessage(301, 302), "windows_generic_MSG");
+    xcb_focus_in_event_t focusIn{};
+    focusIn.response_type = XCB_FOCUS_IN;
+    deliver(focusIn);
+    EXPECT_EQ(handed, 2) << "other messages and events";
 }
 
 } // namespace

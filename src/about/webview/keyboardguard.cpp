@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
@@ -18,12 +19,22 @@ bool isInside(const QObject* object, const QObject* ancestor) {
     return false;
 }
 
+// The keys that move on to the next control: pressed in the page, they turn to the game.
+bool movesOn(const QEvent* event) {
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
 } // namespace
 
 KeyboardGuard::KeyboardGuard(QWidget* view) : QObject(view), view_(view) {
     view_->setFocusPolicy(Qt::ClickFocus);
     qApp->installEventFilter(this);
+    if (const std::optional<WindowManagerFocus::Atoms> atoms = WindowManagerFocus::ofThisDisplay())
+        windowManager_ = std::make_unique<WindowManagerFocus>(*atoms, [this] { takeBack(); });
 }
+
+KeyboardGuard::~KeyboardGuard() = default;
 
 void KeyboardGuard::watch(QWidget* input) { input->setFocusPolicy(Qt::ClickFocus); }
 
@@ -69,8 +80,13 @@ bool KeyboardGuard::eventFilter(QObject* watched, QEvent* event) {
         if (isInView(watched) && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             held_ = false;
         break;
-    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
+        if (held_ && isInView(watched) && movesOn(event)) {
+            takeBack();
+            return true;
+        }
+        [[fallthrough]];
+    case QEvent::ShortcutOverride:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
         if (!held_ && isInView(watched))
