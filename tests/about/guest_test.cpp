@@ -244,7 +244,7 @@ TEST_F(GuestTest, AClickedLinkLeavesTheStripForTheDesktop) {
     }
 }
 
-TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsPerStartAndNoMore) {
+TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsInARowAndNoMore) {
     // The engine itself follows up to 20 redirects in one move.
     server.answer("/loop", {"302 Found", "", "Location: /loop\r\n"});
     serve(page("<script>addEventListener('load', function () {"
@@ -257,6 +257,28 @@ TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsPerStartAndNoMore) {
     ASSERT_TRUE(moved.wait(pageTimeoutMs)) << "the move never ended: " << requests();
     EXPECT_LE(gets(), 5) << gets() << " loads of the strip's page: " << requests();
     EXPECT_GE(gets(), 3) << "the move and its redirect were not followed: " << requests();
+}
+
+// A page that reloads itself as soon as it has loaded is a loop, however long it would run: the
+// strip lets the first few loads through and refuses the next, which fails.
+TEST_F(GuestTest, APageThatReloadsItselfWithoutPauseIsStoppedWithinAFewLoads) {
+    serve(page("<script>addEventListener('load', function () {"
+               "  setTimeout(function () { location.reload(); }, 10); });</script>",
+               "Banner"));
+    QElapsedTimer looping;
+    looping.start();
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy loads(view, SIGNAL(loadFinished(bool)));
+    const auto refused = [&] {
+        return std::any_of(loads.begin(), loads.end(),
+                           [](const QList<QVariant>& load) { return !load.front().toBool(); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(refused, pageTimeoutMs)) << "never stopped: " << requests();
+    // Five at once, and one more for every 10 s the loop took on a slow machine.
+    EXPECT_GE(gets(), 5) << requests();
+    EXPECT_LE(gets(), 5 + looping.elapsed() / 10000)
+        << "loads of the strip's page in " << looping.elapsed() << " ms: " << requests();
 }
 
 TEST_F(GuestTest, APageThatOutgrowsTheCeilingLosesItsViewAndTheGameGoesOn) {

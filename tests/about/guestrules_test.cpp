@@ -4,6 +4,7 @@
 #include "clickcounter.h"
 #include "keyboardguard.h"
 #include "memorywatch.h"
+#include "navigationpace.h"
 #include "windowmanagerfocus.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ using zelvano::webview::BannerSite;
 using zelvano::webview::ClickCounter;
 using zelvano::webview::KeyboardGuard;
 using zelvano::webview::MemoryWatch;
+using zelvano::webview::NavigationPace;
 using zelvano::webview::WindowManagerFocus;
 
 constexpr int eventTimeoutMs = 5000;
@@ -86,6 +88,117 @@ TEST(BannerSite, TheStripStaysOnItsSchemeHostAndPortWhileFramesMayShowOtherWebSi
         EXPECT_EQ(BannerSite(QUrl(site.page)).admits(QUrl(site.url), site.mainFrame),
                   site.admitted);
     }
+}
+
+// ----- The pace of the page's loads -----
+
+struct Loads {
+    int asked = 0;
+    int admitted = 0;
+};
+
+// Asks for a load every `every` from now until `lasting` has passed.
+Loads loadsAsked(NavigationPace& pace, FakeClock& time, std::chrono::milliseconds every,
+                 std::chrono::milliseconds lasting) {
+    Loads loads;
+    for (const std::chrono::milliseconds end = time.now + lasting; time.now < end;
+         time.now += every) {
+        ++loads.asked;
+        loads.admitted += pace.admit();
+    }
+    return loads;
+}
+
+TEST(NavigationPace, ThePageLoadsFiveTimesAtOnceAndThenOnceEveryTenSeconds) {
+    FakeClock time;
+    NavigationPace pace = zelvano::webview::pagePace(time.clock());
+    for (int load = 1; load <= 5; ++load)
+        EXPECT_TRUE(pace.admit()) << "load " << load;
+    EXPECT_FALSE(pace.admit()) << "a sixth at once";
+    time.now += 9999ms;
+    EXPECT_FALSE(pace.admit()) << "before ten seconds";
+    time.now += 1ms;
+    EXPECT_TRUE(pace.admit()) << "after ten seconds";
+    EXPECT_FALSE(pace.admit()) << "a second one after ten seconds";
+}
+
+struct RotationCase {
+    const char* what;
+    int loadsAtStart; // the first load and its redirects
+    std::chrono::milliseconds every;
+};
+
+// A banner that rotates by loading its next page keeps rotating for as long as the game runs
+// (here a day), with a few redirects at its start.
+TEST(NavigationPace, ABannerThatRotatesEveryTenSecondsOrSlowerIsNeverRefused) {
+    const std::vector<RotationCase> cases{
+        {"every 10 s", 1, 10s},
+        {"every 10 s after two redirects", 3, 10s},
+        {"every 10 s after four redirects", 5, 10s},
+        {"every 11 s", 1, 11s},
+        {"every minute", 1, 60s},
+    };
+    for (const RotationCase& rotation : cases) {
+        SCOPED_TRACE(rotation.what);
+        FakeClock time;
+        NavigationPace pace = zelvano::webview::pagePace(time.clock());
+        for (int load = 0; load < rotation.loadsAtStart; ++load)
+            ASSERT_TRUE(pace.admit()) << "load " << load << " at the start";
+        time.now += rotation.every;
+        const Loads loads = loadsAsked(pace, time, rotation.every, 24h);
+        EXPECT_EQ(loads.admitted, loads.asked) << loads.asked - loads.admitted << " refused";
+    }
+}
+
+struct LoopCase {
+    const char* what;
+    std::chrono::milliseconds every;
+    int admittedInTwoMinutes;
+};
+
+// However fast a loop asks, over two minutes it gets its first five loads and one every 10 s.
+TEST(NavigationPace, ALoopFasterThanThatIsStoppedWithinAFewLoads) {
+    const std::vector<LoopCase> cases{
+        {"a reload every millisecond", 1ms, 16},
+        {"a reload every 100 ms", 100ms, 16},
+        {"a reload every second", 1s, 16},
+        {"a reload every 5 s", 5s, 16},
+    };
+    for (const LoopCase& loop : cases) {
+        SCOPED_TRACE(loop.what);
+        FakeClock time;
+        NavigationPace pace = zelvano::webview::pagePace(time.clock());
+        EXPECT_EQ(loadsAsked(pace, time, loop.every, 2min).admitted, loop.admittedInTwoMinutes);
+    }
+    FakeClock time;
+    NavigationPace pace = zelvano::webview::pagePace(time.clock());
+    int admitted = 0;
+    for (int redirect = 0; redirect < 1000; ++redirect)
+        admitted += pace.admit();
+    EXPECT_EQ(admitted, 5) << "a thousand redirects at once";
+}
+
+TEST(NavigationPace, FramesLoadTenTimesAtOnceAndThenOnceEveryTwoSeconds) {
+    FakeClock time;
+    NavigationPace pace = zelvano::webview::framePace(time.clock());
+    for (int load = 1; load <= 10; ++load)
+        EXPECT_TRUE(pace.admit()) << "frame load " << load;
+    EXPECT_FALSE(pace.admit()) << "an eleventh at once";
+    time.now += 1999ms;
+    EXPECT_FALSE(pace.admit()) << "before two seconds";
+    time.now += 1ms;
+    EXPECT_TRUE(pace.admit()) << "after two seconds";
+    EXPECT_FALSE(pace.admit());
+
+    // A frame that reloads itself as fast as it can, about 17 times a second, for 25 s.
+    FakeClock endless;
+    NavigationPace frames = zelvano::webview::framePace(endless.clock());
+    EXPECT_EQ(loadsAsked(frames, endless, 58ms, 25s).admitted, 22);
+    // Five frames that each rotate every 10 s, for an hour.
+    FakeClock rotating;
+    NavigationPace five = zelvano::webview::framePace(rotating.clock());
+    const Loads fiveFrames = loadsAsked(five, rotating, 2s, 1h);
+    EXPECT_EQ(fiveFrames.admitted, fiveFrames.asked);
 }
 
 // ----- The player's clicks -----

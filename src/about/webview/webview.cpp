@@ -8,6 +8,7 @@
 #include "enginesetup.h"
 #include "keyboardguard.h"
 #include "memorywatch.h"
+#include "navigationpace.h"
 #include "outbound.h"
 
 #include <QCoreApplication>
@@ -37,11 +38,8 @@ using zelvano::webview::BannerSite;
 using zelvano::webview::ClickCounter;
 using zelvano::webview::KeyboardGuard;
 using zelvano::webview::MemoryWatch;
+using zelvano::webview::NavigationPace;
 using zelvano::webview::ViewRequest;
-
-// Loads of the strip's own page, redirects and reloads included: a banner needs one, a loop gets
-// no further than this.
-constexpr int mainFrameNavigationsPerStart = 5;
 
 // The page is drawn in software. Drawn with GL, the view turns the main window into a GL surface:
 // Qt then makes the window's native window anew when the view first appears, loads a GL driver
@@ -107,9 +105,8 @@ protected:
         }
         if (!site_.admits(url, isMainFrame))
             return false;
-        if (!isMainFrame)
-            return true;
-        return ++navigations_ <= mainFrameNavigationsPerStart;
+        // Redirects and reloads included: a banner may rotate, but not loop.
+        return isMainFrame ? pagePace_.admit() : framePace_.admit();
     }
 
     // The page's script dialogs are answered without showing anything: a box over the game
@@ -183,7 +180,8 @@ private:
     BannerSite site_;
     ClickCounter* clicks_;
     std::function<void(const QUrl&)> openExternally_;
-    int navigations_ = 0;
+    NavigationPace pagePace_ = zelvano::webview::pagePace();
+    NavigationPace framePace_ = zelvano::webview::framePace();
 };
 
 class BannerView : public QWebEngineView {
