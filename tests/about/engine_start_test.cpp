@@ -115,6 +115,53 @@ bool isEnginesCertificateStore(const std::string& file) {
     return file == ".pki" || file == ".pki/nssdb" || file.rfind(".pki/nssdb/", 0) == 0;
 }
 
+// A page that keeps something in every store a page has: a database, local and session storage,
+// the cache of responses, and a service worker that caches as it installs. The title tells how
+// each store answered, once all of them have.
+const QByteArray storingPage = R"(<script>
+var answers = {}, stores = ['database', 'local', 'caches', 'worker'];
+function answer(store, how) {
+  answers[store] = how;
+  if (Object.keys(answers).length == stores.length)
+    document.title = 'stored ' + stores.map(function (s) { return s + ':' + answers[s]; }).join(' ');
+}
+var big = new Array(100001).join('x');
+try {
+  var opening = indexedDB.open('banner', 1);
+  opening.onupgradeneeded = function () { opening.result.createObjectStore('kept'); };
+  opening.onsuccess = function () {
+    var writing = opening.result.transaction('kept', 'readwrite');
+    writing.objectStore('kept').put(big, 'key');
+    writing.oncomplete = function () { answer('database', 'ok'); };
+    writing.onerror = function () { answer('database', 'refused'); };
+  };
+  opening.onerror = function () { answer('database', 'refused'); };
+} catch (e) { answer('database', e.name); }
+try {
+  localStorage.setItem('key', big);
+  sessionStorage.setItem('key', big);
+  answer('local', 'ok');
+} catch (e) { answer('local', e.name); }
+if (window.caches)
+  caches.open('kept').then(function (c) { return c.put('/kept', new Response(big)); }).then(
+    function () { answer('caches', 'ok'); }, function (e) { answer('caches', e.name); });
+else
+  answer('caches', 'none');
+if (navigator.serviceWorker)
+  navigator.serviceWorker.register('/worker.js').then(function () {
+    return navigator.serviceWorker.ready;
+  }).then(function () { answer('worker', 'ok'); }, function (e) { answer('worker', e.name); });
+else
+  answer('worker', 'none');
+</script>)";
+
+const QByteArray storingWorker = R"(
+self.addEventListener('install', function (event) {
+  event.waitUntil(caches.open('worker').then(function (c) {
+    return c.put('/worker-kept', new Response(new Array(100001).join('y')));
+  }));
+});)";
+
 // Hands the page to the web view module as the banner does once the page's host has answered,
 // and waits until the view has shown it.
 QWidget* showInView(Strip& strip, const QUrl& page) {
@@ -148,13 +195,22 @@ QWidget* showInView(Strip& strip, const QUrl& page) {
 // The home was empty when the process began, and whatever test ran first has started the engine.
 // The page comes over HTTPS, as the real banner's does: the engine opens its certificate store
 // on its first certificate check. (The test's own certificate would not pass the banner's host
-// check, so the page goes to the view as the banner hands it on once its host has answered.)
+// check, so the page goes to the view as the banner hands it on once its host has answered.) It
+// keeps something in every store a page has, none of which may leave anything in the home.
 TEST_F(EngineStart, TheBannerWritesNothingIntoThePlayersHome) {
     const std::optional<QSslConfiguration> tls = throwawayTls();
     ASSERT_TRUE(tls) << "openssl made no certificate (scripts/setup installs it)";
     server.useTls(*tls);
-    ASSERT_NE(showInView(strip, server.url("/dispbanner.php")), nullptr);
-    QTest::qWait(settleMs);
+    serve(page(storingPage, "Banner"));
+    server.answer("/worker.js", {"200 OK", storingWorker, {}, "text/javascript"});
+    QWidget* view = showInView(strip, server.url("/dispbanner.php"));
+    ASSERT_NE(view, nullptr);
+    // Every store has answered once the title says so: whatever the engine keeps of them on disk
+    // is where it will stay by then.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titleOf(view).startsWith("stored"); }, pageTimeoutMs))
+        << "the page's stores never answered: " << titleOf(view).toStdString();
+    EXPECT_EQ(titleOf(view).toStdString(), "stored database:ok local:ok caches:ok worker:ok")
+        << "a store the page could not use leaves this test nothing to check";
 
     std::string added;
     for (const std::string& file : filesUnder(PrivateDesktop::instance->home()))

@@ -41,6 +41,12 @@ using zelvano::webview::MemoryWatch;
 using zelvano::webview::NavigationPace;
 using zelvano::webview::ViewRequest;
 
+// Where the banner's profile would keep what a page stores. Off the record, the engine keeps all
+// of it in memory, but still makes a folder there for some stores: by default in the player's
+// home, which the game leaves as it found it. Under /dev/null no folder can be made, by any user;
+// those stores then keep nothing, which is all a guest page may keep.
+constexpr char storageNowhere[] = "/dev/null/banner";
+
 // The page is drawn in software. Drawn with GL, the view turns the main window into a GL surface:
 // Qt then makes the window's native window anew when the view first appears, loads a GL driver
 // of some tens of MiB, and keeps compiled shaders in the player's home. A strip of 551 x 118
@@ -274,6 +280,7 @@ extern "C" Q_DECL_EXPORT void zelvano_make_web_view(const ViewRequest& request) 
         // The first profile starts the engine, with the switches that EngineGround put on the
         // application's command line.
         auto* profile = new QWebEngineProfile(request.parent);
+        profile->setPersistentStoragePath(QString::fromLatin1(storageNowhere));
         QTimer::singleShot(0, profile, [request, profile] {
             auto* view = new BannerView(request, profile);
             request.viewMade(view);
