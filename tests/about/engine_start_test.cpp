@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTemporaryDir>
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr int pageTimeoutMs = 15000;
-// Long enough for the view to have drawn its page and the engine to have written its caches.
-constexpr int settleMs = 1500;
 
 // Everything the process printed through Qt since main began, warnings of the engine included.
 std::mutex printedLock;
@@ -73,11 +72,20 @@ struct EngineStart : StripTest {
     }
 };
 
+// Whether the X server shows the page's colour (the stub's, #fc0) in the middle of the strip:
+// the view's drawing has then reached the screen, and a window that the view had to make anew
+// would have been made before it.
+bool pageOnScreen(QWidget& window) {
+    const QImage shot = window.screen()->grabWindow(window.winId(), 275, 60, 1, 1).toImage();
+    return !shot.isNull() && shot.pixelColor(0, 0) == QColor(0xff, 0xcc, 0x00);
+}
+
 TEST_F(EngineStart, TheWindowKeepsItsNativeWindowAndTheEngineDoesNotWarn) {
     QWindow* native = strip.window.windowHandle();
     const WId id = strip.window.winId();
     ASSERT_NE(show(), nullptr);
-    QTest::qWait(settleMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageOnScreen(strip.window); }, pageTimeoutMs))
+        << "the page never reached the screen";
 
     EXPECT_EQ(strip.window.windowHandle(), native);
     EXPECT_EQ(strip.window.winId(), id) << "the window was made again under the banner";
