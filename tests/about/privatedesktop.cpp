@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
@@ -86,6 +87,44 @@ bool windowManagerRuns() {
     return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
 }
 
+// Whether the window manager takes new windows: it has framed one of the desktop's own. Running,
+// it may still be starting, and a window that asks to be shown then may never be (the test's
+// window stayed unmapped now and then). The window asks again every half second until the
+// deadline.
+bool windowManagerTakesWindows(std::chrono::steady_clock::time_point deadline) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const char stateName[] = "WM_STATE";
+    xcb_intern_atom_reply_t* state = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof stateName - 1, stateName), nullptr);
+    bool framed = false;
+    auto askAgain = std::chrono::steady_clock::now();
+    while (state && !framed && std::chrono::steady_clock::now() < deadline) {
+        if (std::chrono::steady_clock::now() >= askAgain) {
+            xcb_unmap_window(connection, probe);
+            xcb_map_window(connection, probe);
+            askAgain += std::chrono::milliseconds(500);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, probe, state->atom, XCB_ATOM_ANY, 0, 2),
+            nullptr);
+        framed = property && property->type != XCB_NONE;
+        std::free(property);
+    }
+    std::free(state);
+    xcb_destroy_window(connection, probe);
+    xcb_disconnect(connection);
+    return framed;
+}
+
 } // namespace
 
 PrivateDesktop::PrivateDesktop() {
@@ -158,4 +197,6 @@ void PrivateDesktop::startWindowManager() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (!windowManagerTakesWindows(deadline))
+        unavailable_ = "openbox started but framed no window";
 }
