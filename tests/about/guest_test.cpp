@@ -104,17 +104,36 @@ TEST(OpenableOnDesktop, APlainMailAddressWithAShortSubjectAndBodyAndNothingElse)
          std::nullopt},
         {"an address over the bound", "mailto:" + QString(250, QLatin1Char('a')) + "@maker.example",
          std::nullopt},
+        {"2000 characters in all", "mailto:hi@maker.example?subject=Hi&body=" + QString(1960, 'A'),
+         "mailto:hi@maker.example?subject=Hi&body=" + QString(1960, 'A')},
+        {"2001 characters in all", "mailto:hi@maker.example?subject=Hi&body=" + QString(1961, 'A'),
+         "mailto:hi@maker.example"},
+        {"the characters of an address", "mailto:first.last+tag_1-x@mail.maker-2.example",
+         "mailto:first.last+tag_1-x@mail.maker-2.example"},
+        {"fields hidden in the address", "mailto:a%3Fx=1&attach=/etc/passwd&y=@b.example",
+         std::nullopt},
+        {"a field's start in the address", "mailto:a&cc=x@maker.example", std::nullopt},
+        {"an escape in the address", "mailto:a%2541@maker.example", std::nullopt},
+        {"a fragment's start in the address", "mailto:a%23b@maker.example", std::nullopt},
+        {"a path in the address", "mailto:a%2Fb@maker.example", std::nullopt},
+        {"an equals sign in the address", "mailto:a=b@maker.example", std::nullopt},
         {"web address", "https://maker.example/offer?a=1", "https://maker.example/offer?a=1"},
+        {"a web address of 2000 characters", "https://maker.example/" + QString(1978, 'a'),
+         "https://maker.example/" + QString(1978, 'a')},
+        {"a web address of 2001 characters", "https://maker.example/" + QString(1979, 'a'),
+         std::nullopt},
+        {"a web address of 100,021 characters", "https://maker.example/?q=" + QString(99996, 'a'),
+         std::nullopt},
         {"local file", "file:///etc/passwd", std::nullopt},
         {"other scheme", "zelvanotest:launch", std::nullopt},
     };
     for (const MailCase& mail : cases) {
         SCOPED_TRACE(mail.what);
         const std::optional<QUrl> handedOn = zelvano::webview::openableOnDesktop(QUrl(mail.link));
-        ASSERT_EQ(handedOn.has_value(), mail.handedOn.has_value());
-        if (handedOn) {
+        EXPECT_EQ(handedOn.has_value(), mail.handedOn.has_value());
+        if (handedOn && mail.handedOn) {
             EXPECT_EQ(handedOn->toEncoded(), mail.handedOn->toUtf8());
-            EXPECT_LE(handedOn->toEncoded().size(), zelvano::webview::longestMailLink);
+            EXPECT_LE(handedOn->toEncoded().size(), 2000);
         }
     }
 }
