@@ -7,7 +7,7 @@
 #include "navigationpace.h"
 #include "windowmanagerfocus.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QWidget>
@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <xcb/xcb.h>
