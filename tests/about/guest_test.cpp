@@ -218,10 +218,8 @@ struct GuestTest : StripTest {
 // left them, and never from the environment, which other threads read without a lock. (The
 // engine sets a variable of its own, force_s3tc_enable, as it starts; the program has no say.)
 TEST_F(GuestTest, TheBannersEngineSwitchesReachTheEngineOnlyThroughTheCommandLine) {
-    QStringList expected{QCoreApplication::arguments().value(0),
-                         QString::fromLatin1(zelvano::webview::engineSwitchesMark)};
-    for (const QByteArray& engineSwitch : zelvano::webview::bannerEngineSwitches())
-        expected << QString::fromLatin1(engineSwitch);
+    const QStringList expected{QCoreApplication::arguments().value(0), "--webEngineArgs",
+                               "--renderer-process-limit=1", "--js-flags=--max-old-space-size=256"};
     EXPECT_EQ(QCoreApplication::arguments(), expected)
         << "the toolkit took some for its own: "
         << QCoreApplication::arguments().join(QLatin1Char(' ')).toStdString();
@@ -327,7 +325,8 @@ TEST_F(GuestTest, APageThatOutgrowsTheCeilingLosesItsViewAndTheGameGoesOn) {
     ASSERT_GT(renderer, 0) << "the view has no page process";
     const int heapLimitMiB = titleOf(view).section(QStringLiteral("heap limit "), 1).toInt();
     EXPECT_GT(heapLimitMiB, 0) << titleOf(view).toStdString();
-    EXPECT_LE(heapLimitMiB, 2 * zelvano::webview::javaScriptHeapMiB) << "the page's own heap";
+    // The engine reports a limit somewhat above the 256 MiB it was given.
+    EXPECT_LE(heapLimitMiB, 512) << "the page's own heap";
     EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         << "the banner's engine switches stayed in the environment";
 
