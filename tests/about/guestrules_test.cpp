@@ -110,17 +110,33 @@ Loads loadsAsked(NavigationPace& pace, FakeClock& time, std::chrono::millisecond
     return loads;
 }
 
-TEST(NavigationPace, ThePageLoadsFiveTimesAtOnceAndThenOnceEveryTenSeconds) {
-    FakeClock time;
-    NavigationPace pace = zelvano::webview::pagePace(time.clock());
-    for (int load = 1; load <= 5; ++load)
-        EXPECT_TRUE(pace.admit()) << "load " << load;
-    EXPECT_FALSE(pace.admit()) << "a sixth at once";
-    time.now += 9999ms;
-    EXPECT_FALSE(pace.admit()) << "before ten seconds";
-    time.now += 1ms;
-    EXPECT_TRUE(pace.admit()) << "after ten seconds";
-    EXPECT_FALSE(pace.admit()) << "a second one after ten seconds";
+struct PaceCase {
+    const char* what;
+    NavigationPace (*make)(zelvano::webview::Clock);
+    int atOnce;
+    std::chrono::milliseconds interval;
+};
+
+// The page: five at once, then one every 10 s. Frames, all together: ten at once, then one
+// every 2 s.
+TEST(NavigationPace, LetsAFewLoadsThroughAtOnceAndThenOneEveryInterval) {
+    const std::vector<PaceCase> cases{
+        {"the page", zelvano::webview::pagePace, 5, 10000ms},
+        {"frames", zelvano::webview::framePace, 10, 2000ms},
+    };
+    for (const PaceCase& paced : cases) {
+        SCOPED_TRACE(paced.what);
+        FakeClock time;
+        NavigationPace pace = paced.make(time.clock());
+        for (int load = 1; load <= paced.atOnce; ++load)
+            EXPECT_TRUE(pace.admit()) << "load " << load;
+        EXPECT_FALSE(pace.admit()) << "one more at once";
+        time.now += paced.interval - 1ms;
+        EXPECT_FALSE(pace.admit()) << "before the interval";
+        time.now += 1ms;
+        EXPECT_TRUE(pace.admit()) << "after the interval";
+        EXPECT_FALSE(pace.admit()) << "a second one after the interval";
+    }
 }
 
 struct RotationCase {
@@ -179,27 +195,19 @@ TEST(NavigationPace, ALoopFasterThanThatIsStoppedWithinAFewLoads) {
     EXPECT_EQ(admitted, 5) << "a thousand redirects at once";
 }
 
-TEST(NavigationPace, FramesLoadTenTimesAtOnceAndThenOnceEveryTwoSeconds) {
-    FakeClock time;
-    NavigationPace pace = zelvano::webview::framePace(time.clock());
-    for (int load = 1; load <= 10; ++load)
-        EXPECT_TRUE(pace.admit()) << "frame load " << load;
-    EXPECT_FALSE(pace.admit()) << "an eleventh at once";
-    time.now += 1999ms;
-    EXPECT_FALSE(pace.admit()) << "before two seconds";
-    time.now += 1ms;
-    EXPECT_TRUE(pace.admit()) << "after two seconds";
-    EXPECT_FALSE(pace.admit());
-
+TEST(NavigationPace, AFrameThatReloadsWithoutEndIsBoundedWhileFiveRotatingFramesAreNot) {
     // A frame that reloads itself as fast as it can, about 17 times a second, for 25 s.
     FakeClock endless;
     NavigationPace frames = zelvano::webview::framePace(endless.clock());
     EXPECT_EQ(loadsAsked(frames, endless, 58ms, 25s).admitted, 22);
-    // Five frames that each rotate every 10 s, for an hour.
+    // Five frames that rotate every 10 s, all at the same moment, for an hour.
     FakeClock rotating;
     NavigationPace five = zelvano::webview::framePace(rotating.clock());
-    const Loads fiveFrames = loadsAsked(five, rotating, 2s, 1h);
-    EXPECT_EQ(fiveFrames.admitted, fiveFrames.asked);
+    int refused = 0;
+    for (int rotation = 0; rotation < 360; ++rotation, rotating.now += 10s)
+        for (int frame = 0; frame < 5; ++frame)
+            refused += !five.admit();
+    EXPECT_EQ(refused, 0);
 }
 
 // ----- The player's clicks -----
