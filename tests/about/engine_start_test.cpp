@@ -388,7 +388,8 @@ TEST_F(EngineStart, ThePageHearsTheKeyboardOnlyAfterAClickIntoItUntilTheGameIsUs
     const auto atoms = zelvano::webview::WindowManagerFocus::ofThisDisplay();
     ASSERT_TRUE(atoms) << "no X11 display";
     int handed = 0;
-    const zelvano::webview::WindowManagerFocus windowManager(*atoms, [&] { ++handed; });
+    const zelvano::webview::WindowManagerFocus windowManager(*atoms,
+                                                             [&](std::uint32_t) { ++handed; });
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return strip.window.frameGeometry().top() < strip.window.geometry().top(); },
         pageTimeoutMs))

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -289,6 +290,19 @@ protected:
     }
 };
 
+// The time of the last mouse press that reached a window.
+class PressTime : public QObject {
+public:
+    std::uint32_t last = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            last = static_cast<std::uint32_t>(static_cast<QMouseEvent*>(event)->timestamp());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The game's window as far as the keyboard goes: a board that takes no focus, and the banner's
 // view with the widget that takes the page's input inside it, as the engine makes it.
 struct GameWindow {
@@ -297,6 +311,7 @@ struct GameWindow {
     QWidget* view = new QWidget(&window);
     Listener* input = new Listener(view);
     KeyboardGuard* guard = new KeyboardGuard(view);
+    PressTime pressed;
 
     GameWindow() {
         window.setGeometry(100, 100, 551, 300);
@@ -308,6 +323,7 @@ struct GameWindow {
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        handle()->installEventFilter(&pressed);
     }
 
     QWindow* handle() { return window.windowHandle(); }
@@ -394,7 +410,9 @@ TEST(KeyboardGuard, TurningToAnythingElseHandsTheKeysBackToTheGame) {
          },
          {"Shift"}},
         {"the window manager's word (the title bar, say)",
-         [](GameWindow& game) { game.guard->takeBack(); }},
+         [](GameWindow& game) { game.guard->windowManagerHandedOver(game.pressed.last + 1000); }},
+        {"the window manager's word, for no event of its own",
+         [](GameWindow& game) { game.guard->windowManagerHandedOver(0); }},
         {"another window, and back",
          [](GameWindow& game) {
              QWidget other;
@@ -427,11 +445,26 @@ TEST(KeyboardGuard, TurningToAnythingElseHandsTheKeysBackToTheGame) {
     }
 }
 
+// Window managers tell of a click into the window before or after the program sees it (openbox
+// before): either way, the click into the page is not a turn away from it.
+TEST(KeyboardGuard, TheWindowManagersWordForTheClickIntoThePageLeavesThePageTheKeys) {
+    GameWindow game;
+    game.click(game.input);
+    game.guard->windowManagerHandedOver(game.pressed.last);
+    game.type("p");
+    EXPECT_EQ(game.input->heard, QStringList{"P"});
+    EXPECT_EQ(game.window.heard, QStringList());
+}
+
 // The window manager hands the program the keyboard with a client message of its protocols.
 TEST(WindowManagerFocus, HearsTheWindowManagersTakeFocusMessageAndNothingElse) {
     const WindowManagerFocus::Atoms atoms{301, 302};
     int handed = 0;
-    WindowManagerFocus focus(atoms, [&] { ++handed; });
+    std::uint32_t handedAt = 0;
+    WindowManagerFocus focus(atoms, [&](std::uint32_t time) {
+        ++handed;
+        handedAt = time;
+    });
     const auto clientMessage = [](std::uint32_t type, std::uint32_t first) {
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
@@ -439,6 +472,7 @@ TEST(WindowManagerFocus, HearsTheWindowManagersTakeFocusMessageAndNothingElse) {
         message.window = 4194310;
         message.type = type;
         message.data.data32[0] = first;
+        message.data.data32[1] = 123456789; // the time of the click that moved it
         return message;
     };
     const auto deliver = [&](auto event, const char* kind = "xcb_generic_event_t") {
@@ -448,6 +482,7 @@ TEST(WindowManagerFocus, HearsTheWindowManagersTakeFocusMessageAndNothingElse) {
 
     deliver(clientMessage(301, 302));
     EXPECT_EQ(handed, 1) << "WM_TAKE_FOCUS";
+    EXPECT_EQ(handedAt, 123456789u);
     xcb_client_message_event_t sent = clientMessage(301, 302);
     sent.response_type |= 0x80; // sent by another client, as window managers send it
     deliver(sent);

@@ -31,7 +31,8 @@ KeyboardGuard::KeyboardGuard(QWidget* view) : QObject(view), view_(view) {
     view_->setFocusPolicy(Qt::ClickFocus);
     qApp->installEventFilter(this);
     if (const std::optional<WindowManagerFocus::Atoms> atoms = WindowManagerFocus::ofThisDisplay())
-        windowManager_ = std::make_unique<WindowManagerFocus>(*atoms, [this] { takeBack(); });
+        windowManager_ = std::make_unique<WindowManagerFocus>(
+            *atoms, [this](std::uint32_t time) { windowManagerHandedOver(time); });
 }
 
 KeyboardGuard::~KeyboardGuard() = default;
@@ -45,6 +46,11 @@ void KeyboardGuard::takeBack() {
         focused->clearFocus();
 }
 
+void KeyboardGuard::windowManagerHandedOver(std::uint32_t time) {
+    if (time == 0 || time != pressedIntoView_)
+        takeBack();
+}
+
 bool KeyboardGuard::isInView(const QObject* object) const { return isInside(object, view_); }
 
 bool KeyboardGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -52,10 +58,13 @@ bool KeyboardGuard::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         // Seen first by the window the press is in, before any widget takes the focus.
-        if (watched->isWindowType() &&
-            !isInView(QApplication::widgetAt(
-                static_cast<QMouseEvent*>(event)->globalPosition().toPoint())))
-            takeBack();
+        if (watched->isWindowType()) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (isInView(QApplication::widgetAt(press->globalPosition().toPoint())))
+                pressedIntoView_ = static_cast<std::uint32_t>(press->timestamp());
+            else
+                takeBack();
+        }
         break;
     case QEvent::FocusIn:
         if (isInView(watched)) {

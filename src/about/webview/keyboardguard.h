@@ -8,7 +8,9 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +30,12 @@ public:
     // The game takes the keyboard back from the page.
     void takeBack();
 
+    // The window manager handed the window the keyboard, moved by what happened at time (the X
+    // server's). That is the player turning to the window, unless it is the very click into the
+    // page that gave the page the keyboard: window managers tell of a click before or after
+    // they let the program see it.
+    void windowManagerHandedOver(std::uint32_t time);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -36,6 +44,8 @@ private:
 
     QWidget* view_;
     bool held_ = false;
+    // The time of the last press into the page, as the X server counts it: in 32 bits.
+    std::optional<std::uint32_t> pressedIntoView_;
     std::unique_ptr<WindowManagerFocus> windowManager_;
 };
 

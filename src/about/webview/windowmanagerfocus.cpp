@@ -46,7 +46,7 @@ std::optional<WindowManagerFocus::Atoms> WindowManagerFocus::ofThisDisplay() {
     return Atoms{*protocols, *takeFocus};
 }
 
-WindowManagerFocus::WindowManagerFocus(Atoms atoms, std::function<void()> handed)
+WindowManagerFocus::WindowManagerFocus(Atoms atoms, Handed handed)
     : atoms_(atoms), handed_(std::move(handed)) {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -60,7 +60,7 @@ bool WindowManagerFocus::nativeEventFilter(const QByteArray& eventType, void* me
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
     if (client->format == 32 && client->type == atoms_.protocols &&
         client->data.data32[0] == atoms_.takeFocus)
-        handed_();
+        handed_(client->data.data32[1]);
     return false; // the toolkit answers the message as ever
 }
 

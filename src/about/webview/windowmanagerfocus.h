@@ -25,14 +25,17 @@ public:
     // The atoms of this program's X display; nothing where the program does not run on X11.
     static std::optional<Atoms> ofThisDisplay();
 
+    // time: the X server's time of what moved the window manager (a click, say); 0 where none.
+    using Handed = std::function<void(std::uint32_t time)>;
+
     // Calls handed for every such message from now on, until it is destroyed.
-    WindowManagerFocus(Atoms atoms, std::function<void()> handed);
+    WindowManagerFocus(Atoms atoms, Handed handed);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     Atoms atoms_;
-    std::function<void()> handed_;
+    Handed handed_;
 };
 
 } // namespace zelvano::webview
