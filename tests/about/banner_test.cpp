@@ -335,8 +335,11 @@ struct LeaveCase {
 
 TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
     const QByteArray elsewhere = server.url("/elsewhere", "localhost").toEncoded();
+    HttpStub otherPort; // the banner's host, on another port
+    const QByteArray otherPortElsewhere = otherPort.url("/elsewhere").toEncoded();
     const std::vector<LeaveCase> cases{
         {"script", afterLoad("location.href = '" + elsewhere + "';"), ""},
+        {"another port", afterLoad("location.href = '" + otherPortElsewhere + "';"), ""},
         {"refresh", "<meta http-equiv=\"refresh\" content=\"0;url=" + elsewhere + "\">", ""},
         {"form", afterLoad("document.forms[0].submit();"),
          "<form method=\"post\" action=\"" + elsewhere +
@@ -358,6 +361,7 @@ TEST_F(BannerTest, TheStripNeverLeavesTheBannersSite) {
             EXPECT_TRUE(server.asked(leave.via)) << "the move never started";
         }
         EXPECT_FALSE(server.asked("/elsewhere"));
+        EXPECT_FALSE(otherPort.asked("/elsewhere")) << "the strip went to another port";
         EXPECT_EQ(view->property("url").toUrl(), server.url("/dispbanner.php"));
         EXPECT_EQ(titleOf(view), "banner") << "the strip left the banner's page";
     }

@@ -6,12 +6,14 @@
 #include "privatedesktop.h"
 #include "strip.h"
 #include "webviewapi.h"
+#include "windowmanagerfocus.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTemporaryDir>
@@ -30,8 +32,6 @@
 namespace {
 
 constexpr int pageTimeoutMs = 15000;
-// Long enough for the view to have drawn its page and the engine to have written its caches.
-constexpr int settleMs = 1500;
 
 // Everything the process printed through Qt since main began, warnings of the engine included.
 std::mutex printedLock;
@@ -72,11 +72,20 @@ struct EngineStart : StripTest {
     }
 };
 
+// Whether the X server shows the page's colour (the stub's, #fc0) in the middle of the strip:
+// the view's drawing has then reached the screen, and a window that the view had to make anew
+// would have been made before it.
+bool pageOnScreen(QWidget& window) {
+    const QImage shot = window.screen()->grabWindow(window.winId(), 275, 60, 1, 1).toImage();
+    return !shot.isNull() && shot.pixelColor(0, 0) == QColor(0xff, 0xcc, 0x00);
+}
+
 TEST_F(EngineStart, TheWindowKeepsItsNativeWindowAndTheEngineDoesNotWarn) {
     QWindow* native = strip.window.windowHandle();
     const WId id = strip.window.winId();
     ASSERT_NE(show(), nullptr);
-    QTest::qWait(settleMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageOnScreen(strip.window); }, pageTimeoutMs))
+        << "the page never reached the screen";
 
     EXPECT_EQ(strip.window.windowHandle(), native);
     EXPECT_EQ(strip.window.winId(), id) << "the window was made again under the banner";
@@ -114,6 +123,53 @@ bool isEnginesCertificateStore(const std::string& file) {
     return file == ".pki" || file == ".pki/nssdb" || file.rfind(".pki/nssdb/", 0) == 0;
 }
 
+// A page that keeps something in every store a page has: a database, local and session storage,
+// the cache of responses, and a service worker that caches as it installs. The title tells how
+// each store answered, once all of them have.
+const QByteArray storingPage = R"(<script>
+var answers = {}, stores = ['database', 'local', 'caches', 'worker'];
+function answer(store, how) {
+  answers[store] = how;
+  if (Object.keys(answers).length == stores.length)
+    document.title = 'stored ' + stores.map(function (s) { return s + ':' + answers[s]; }).join(' ');
+}
+var big = new Array(100001).join('x');
+try {
+  var opening = indexedDB.open('banner', 1);
+  opening.onupgradeneeded = function () { opening.result.createObjectStore('kept'); };
+  opening.onsuccess = function () {
+    var writing = opening.result.transaction('kept', 'readwrite');
+    writing.objectStore('kept').put(big, 'key');
+    writing.oncomplete = function () { answer('database', 'ok'); };
+    writing.onerror = function () { answer('database', 'refused'); };
+  };
+  opening.onerror = function () { answer('database', 'refused'); };
+} catch (e) { answer('database', e.name); }
+try {
+  localStorage.setItem('key', big);
+  sessionStorage.setItem('key', big);
+  answer('local', 'ok');
+} catch (e) { answer('local', e.name); }
+if (window.caches)
+  caches.open('kept').then(function (c) { return c.put('/kept', new Response(big)); }).then(
+    function () { answer('caches', 'ok'); }, function (e) { answer('caches', e.name); });
+else
+  answer('caches', 'none');
+if (navigator.serviceWorker)
+  navigator.serviceWorker.register('/worker.js').then(function () {
+    return navigator.serviceWorker.ready;
+  }).then(function () { answer('worker', 'ok'); }, function (e) { answer('worker', e.name); });
+else
+  answer('worker', 'none');
+</script>)";
+
+const QByteArray storingWorker = R"(
+self.addEventListener('install', function (event) {
+  event.waitUntil(caches.open('worker').then(function (c) {
+    return c.put('/worker-kept', new Response(new Array(100001).join('y')));
+  }));
+});)";
+
 // Hands the page to the web view module as the banner does once the page's host has answered,
 // and waits until the view has shown it.
 QWidget* showInView(Strip& strip, const QUrl& page) {
@@ -147,13 +203,22 @@ QWidget* showInView(Strip& strip, const QUrl& page) {
 // The home was empty when the process began, and whatever test ran first has started the engine.
 // The page comes over HTTPS, as the real banner's does: the engine opens its certificate store
 // on its first certificate check. (The test's own certificate would not pass the banner's host
-// check, so the page goes to the view as the banner hands it on once its host has answered.)
+// check, so the page goes to the view as the banner hands it on once its host has answered.) It
+// keeps something in every store a page has, none of which may leave anything in the home.
 TEST_F(EngineStart, TheBannerWritesNothingIntoThePlayersHome) {
     const std::optional<QSslConfiguration> tls = throwawayTls();
     ASSERT_TRUE(tls) << "openssl made no certificate (scripts/setup installs it)";
     server.useTls(*tls);
-    ASSERT_NE(showInView(strip, server.url("/dispbanner.php")), nullptr);
-    QTest::qWait(settleMs);
+    serve(page(storingPage, "Banner"));
+    server.answer("/worker.js", {"200 OK", storingWorker, {}, "text/javascript"});
+    QWidget* view = showInView(strip, server.url("/dispbanner.php"));
+    ASSERT_NE(view, nullptr);
+    // Every store has answered once the title says so: whatever the engine keeps of them on disk
+    // is where it will stay by then.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titleOf(view).startsWith("stored"); }, pageTimeoutMs))
+        << "the page's stores never answered: " << titleOf(view).toStdString();
+    EXPECT_EQ(titleOf(view).toStdString(), "stored database:ok local:ok caches:ok worker:ok")
+        << "a store the page could not use leaves this test nothing to check";
 
     std::string added;
     for (const std::string& file : filesUnder(PrivateDesktop::instance->home()))
@@ -229,15 +294,23 @@ TEST_F(EngineStart, ThePageHearsTheKeyboardOnlyAfterAClickIntoItUntilTheGameIsUs
     };
     const QByteArray gameWindow = QByteArray::number(strip.window.winId());
     KeysArrived arrived;
-    const auto type = [&](const QString& keys) {
+    // presses: how many key presses the command makes, modifiers included.
+    const auto send = [&](const QStringList& command, int presses) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return xdotool({QStringLiteral("getwindowfocus")}) == gameWindow; },
             pageTimeoutMs))
             << "the game's window never had the keyboard";
         arrived.count = 0;
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), keys});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count >= keys.size(); }, pageTimeoutMs))
-            << arrived.count << " of " << keys.size() << " keys arrived";
+        xdotool(command);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count >= presses; }, pageTimeoutMs))
+            << arrived.count << " of " << presses << " keys arrived";
+    };
+    const auto type = [&](const QString& keys) {
+        send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), keys},
+             static_cast<int>(keys.size()));
+    };
+    const auto press = [&](const QString& keys, int presses) {
+        send({QStringLiteral("key"), keys}, presses);
     };
     const auto click = [&](const QPoint& at) { QTest::mouseClick(window, Qt::LeftButton, {}, at); };
     // The page may miss a click that comes right after the mouse first reached it.
@@ -295,7 +368,45 @@ TEST_F(EngineStart, ThePageHearsTheKeyboardOnlyAfterAClickIntoItUntilTheGameIsUs
     type(QStringLiteral("menu"));
     clickIntoPage();
     type(QStringLiteral("4"));
-    EXPECT_TRUE(heardOnly(QStringLiteral("1234"))) << "typed after the menu";
+    ASSERT_TRUE(heardOnly(QStringLiteral("1234"))) << "typed after the menu";
+
+    // The Tab key moves on from the page: neither it nor the keys after it reach the page. (The
+    // page hears the Shift key of Shift+Tab, pressed while it still had the keyboard.)
+    press(QStringLiteral("Tab"), 1);
+    type(QStringLiteral("tab"));
+    clickIntoPage();
+    type(QStringLiteral("5"));
+    ASSERT_TRUE(heardOnly(QStringLiteral("12345"))) << "typed after Tab";
+    press(QStringLiteral("shift+Tab"), 2);
+    type(QStringLiteral("backtab"));
+    clickIntoPage();
+    type(QStringLiteral("6"));
+    ASSERT_TRUE(heardOnly(QStringLiteral("12345Shift6"))) << "typed after Shift+Tab";
+
+    // A real click on the window's title bar goes to the window manager, which hands the window
+    // the keyboard again; the window stays active and the program sees no click.
+    const auto atoms = zelvano::webview::WindowManagerFocus::ofThisDisplay();
+    ASSERT_TRUE(atoms) << "no X11 display";
+    int handed = 0;
+    const zelvano::webview::WindowManagerFocus windowManager(*atoms,
+                                                             [&](std::uint32_t) { ++handed; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return strip.window.frameGeometry().top() < strip.window.geometry().top(); },
+        pageTimeoutMs))
+        << "the window has no title bar";
+    const QPoint titleBar(strip.window.geometry().center().x(),
+                          (strip.window.frameGeometry().top() + strip.window.geometry().top()) / 2);
+    xdotool({QStringLiteral("mousemove"), QString::number(titleBar.x()),
+             QString::number(titleBar.y()), QStringLiteral("click"), QStringLiteral("1")});
+    // The window manager answers the click in its own time; keys typed before its answer came
+    // would be the player's before the turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handed > 0; }, pageTimeoutMs))
+        << "the window manager never answered the click on the title bar";
+    type(QStringLiteral("title"));
+    clickIntoPage();
+    type(QStringLiteral("7"));
+    EXPECT_TRUE(heardOnly(QStringLiteral("12345Shift67")))
+        << "typed after a click on the title bar";
 }
 
 } // namespace

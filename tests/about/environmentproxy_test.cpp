@@ -71,6 +71,21 @@ TEST(EnvironmentProxy, FollowsTheUsualVariables) {
          {{"https_proxy", "proxy.example:1"}, {"no_proxy", "velano.example"}},
          "https://zelvano.example/",
          http("proxy.example", 1)},
+        {"user and password",
+         {{"https_proxy", "http://player:s3cret@proxy.example:3128"}},
+         "https://zelvano.example/",
+         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.example"), 3128,
+                       QStringLiteral("player"), QStringLiteral("s3cret"))},
+        {"escaped user and password",
+         {{"http_proxy", "http://pl%40yer:p%3Ass%40w0rd@proxy.example:3128"}},
+         "http://zelvano.example/",
+         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("proxy.example"), 3128,
+                       QStringLiteral("pl@yer"), QStringLiteral("p:ss@w0rd"))},
+        {"socks with a user",
+         {{"https_proxy", "socks5://player:s3cret@socks.example:9050"}},
+         "https://zelvano.example/",
+         QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("socks.example"), 9050,
+                       QStringLiteral("player"), QStringLiteral("s3cret"))},
     };
     for (const ProxyCase& proxy : cases) {
         SCOPED_TRACE(proxy.what);
@@ -82,6 +97,8 @@ TEST(EnvironmentProxy, FollowsTheUsualVariables) {
         EXPECT_EQ(found.front().type(), proxy.expected.type());
         EXPECT_EQ(found.front().hostName(), proxy.expected.hostName());
         EXPECT_EQ(found.front().port(), proxy.expected.port());
+        EXPECT_EQ(found.front().user(), proxy.expected.user());
+        EXPECT_EQ(found.front().password(), proxy.expected.password());
     }
 }
 

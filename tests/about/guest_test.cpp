@@ -104,17 +104,36 @@ TEST(OpenableOnDesktop, APlainMailAddressWithAShortSubjectAndBodyAndNothingElse)
          std::nullopt},
         {"an address over the bound", "mailto:" + QString(250, QLatin1Char('a')) + "@maker.example",
          std::nullopt},
+        {"2000 characters in all", "mailto:hi@maker.example?subject=Hi&body=" + QString(1960, 'A'),
+         "mailto:hi@maker.example?subject=Hi&body=" + QString(1960, 'A')},
+        {"2001 characters in all", "mailto:hi@maker.example?subject=Hi&body=" + QString(1961, 'A'),
+         "mailto:hi@maker.example"},
+        {"the characters of an address", "mailto:first.last+tag_1-x@mail.maker-2.example",
+         "mailto:first.last+tag_1-x@mail.maker-2.example"},
+        {"fields hidden in the address", "mailto:a%3Fx=1&attach=/etc/passwd&y=@b.example",
+         std::nullopt},
+        {"a field's start in the address", "mailto:a&cc=x@maker.example", std::nullopt},
+        {"an escape in the address", "mailto:a%2541@maker.example", std::nullopt},
+        {"a fragment's start in the address", "mailto:a%23b@maker.example", std::nullopt},
+        {"a path in the address", "mailto:a%2Fb@maker.example", std::nullopt},
+        {"an equals sign in the address", "mailto:a=b@maker.example", std::nullopt},
         {"web address", "https://maker.example/offer?a=1", "https://maker.example/offer?a=1"},
+        {"a web address of 2000 characters", "https://maker.example/" + QString(1978, 'a'),
+         "https://maker.example/" + QString(1978, 'a')},
+        {"a web address of 2001 characters", "https://maker.example/" + QString(1979, 'a'),
+         std::nullopt},
+        {"a web address of 100,021 characters", "https://maker.example/?q=" + QString(99996, 'a'),
+         std::nullopt},
         {"local file", "file:///etc/passwd", std::nullopt},
         {"other scheme", "zelvanotest:launch", std::nullopt},
     };
     for (const MailCase& mail : cases) {
         SCOPED_TRACE(mail.what);
         const std::optional<QUrl> handedOn = zelvano::webview::openableOnDesktop(QUrl(mail.link));
-        ASSERT_EQ(handedOn.has_value(), mail.handedOn.has_value());
-        if (handedOn) {
+        EXPECT_EQ(handedOn.has_value(), mail.handedOn.has_value());
+        if (handedOn && mail.handedOn) {
             EXPECT_EQ(handedOn->toEncoded(), mail.handedOn->toUtf8());
-            EXPECT_LE(handedOn->toEncoded().size(), zelvano::webview::longestMailLink);
+            EXPECT_LE(handedOn->toEncoded().size(), 2000);
         }
     }
 }
@@ -199,10 +218,8 @@ struct GuestTest : StripTest {
 // left them, and never from the environment, which other threads read without a lock. (The
 // engine sets a variable of its own, force_s3tc_enable, as it starts; the program has no say.)
 TEST_F(GuestTest, TheBannersEngineSwitchesReachTheEngineOnlyThroughTheCommandLine) {
-    QStringList expected{QCoreApplication::arguments().value(0),
-                         QString::fromLatin1(zelvano::webview::engineSwitchesMark)};
-    for (const QByteArray& engineSwitch : zelvano::webview::bannerEngineSwitches())
-        expected << QString::fromLatin1(engineSwitch);
+    const QStringList expected{QCoreApplication::arguments().value(0), "--webEngineArgs",
+                               "--renderer-process-limit=1", "--js-flags=--max-old-space-size=256"};
     EXPECT_EQ(QCoreApplication::arguments(), expected)
         << "the toolkit took some for its own: "
         << QCoreApplication::arguments().join(QLatin1Char(' ')).toStdString();
@@ -244,7 +261,7 @@ TEST_F(GuestTest, AClickedLinkLeavesTheStripForTheDesktop) {
     }
 }
 
-TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsPerStartAndNoMore) {
+TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsInARowAndNoMore) {
     // The engine itself follows up to 20 redirects in one move.
     server.answer("/loop", {"302 Found", "", "Location: /loop\r\n"});
     serve(page("<script>addEventListener('load', function () {"
@@ -257,6 +274,28 @@ TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsPerStartAndNoMore) {
     ASSERT_TRUE(moved.wait(pageTimeoutMs)) << "the move never ended: " << requests();
     EXPECT_LE(gets(), 5) << gets() << " loads of the strip's page: " << requests();
     EXPECT_GE(gets(), 3) << "the move and its redirect were not followed: " << requests();
+}
+
+// A page that reloads itself as soon as it has loaded is a loop, however long it would run: the
+// strip lets the first few loads through and refuses the next, which fails.
+TEST_F(GuestTest, APageThatReloadsItselfWithoutPauseIsStoppedWithinAFewLoads) {
+    serve(page("<script>addEventListener('load', function () {"
+               "  setTimeout(function () { location.reload(); }, 10); });</script>",
+               "Banner"));
+    QElapsedTimer looping;
+    looping.start();
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy loads(view, SIGNAL(loadFinished(bool)));
+    const auto refused = [&] {
+        return std::any_of(loads.begin(), loads.end(),
+                           [](const QList<QVariant>& load) { return !load.front().toBool(); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(refused, pageTimeoutMs)) << "never stopped: " << requests();
+    // Five at once, and one more for every 10 s the loop took on a slow machine.
+    EXPECT_GE(gets(), 5) << requests();
+    EXPECT_LE(gets(), 5 + looping.elapsed() / 10000)
+        << "loads of the strip's page in " << looping.elapsed() << " ms: " << requests();
 }
 
 TEST_F(GuestTest, APageThatOutgrowsTheCeilingLosesItsViewAndTheGameGoesOn) {
@@ -286,7 +325,8 @@ TEST_F(GuestTest, APageThatOutgrowsTheCeilingLosesItsViewAndTheGameGoesOn) {
     ASSERT_GT(renderer, 0) << "the view has no page process";
     const int heapLimitMiB = titleOf(view).section(QStringLiteral("heap limit "), 1).toInt();
     EXPECT_GT(heapLimitMiB, 0) << titleOf(view).toStdString();
-    EXPECT_LE(heapLimitMiB, 2 * zelvano::webview::javaScriptHeapMiB) << "the page's own heap";
+    // The engine reports a limit somewhat above the 256 MiB it was given.
+    EXPECT_LE(heapLimitMiB, 512) << "the page's own heap";
     EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         << "the banner's engine switches stayed in the environment";
 

@@ -42,6 +42,7 @@ public:
         QByteArray status = "200 OK";
         QByteArray body = defaultBody();
         QByteArray headers; // extra header lines, each ending in "\r\n"
+        QByteArray contentType = "text/html";
     };
 
     explicit HttpStub(QByteArray status = "200 OK", QByteArray body = defaultBody())
@@ -107,10 +108,9 @@ private:
         const Answer& answer = answers_.contains(line)   ? answers_[line]
                                : answers_.contains(path) ? answers_[path]
                                                          : answer_;
-        socket->write("HTTP/1.0 " + answer.status +
-                      "\r\nContent-Type: text/html\r\nContent-Length: " +
-                      QByteArray::number(answer.body.size()) + "\r\n" + answer.headers +
-                      "Connection: close\r\n\r\n");
+        socket->write("HTTP/1.0 " + answer.status + "\r\nContent-Type: " + answer.contentType +
+                      "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n" +
+                      answer.headers + "Connection: close\r\n\r\n");
         if (method != "HEAD")
             socket->write(answer.body);
         socket->disconnectFromHost();

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
@@ -60,8 +61,68 @@ std::string rootProperty(const char* name) {
     return first;
 }
 
+// The display number that the X server writes once it takes connections. It writes the digits
+// and the line's end apart, and gives up, server and all, where the second write finds the pipe
+// closed: so the pipe stays open until the whole line is read.
+std::string displayNumberFrom(int pipe) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(startTimeoutMs);
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{pipe, POLLIN, 0};
+        char part[16];
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            return {};
+        const ssize_t got = read(pipe, part, sizeof part);
+        if (got <= 0)
+            return {};
+        line.append(part, static_cast<std::size_t>(got));
+    }
+    return line.substr(0, line.find('\n'));
+}
+
 bool windowManagerRuns() {
     return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+}
+
+// Whether the window manager takes new windows: it has framed one of the desktop's own. Running,
+// it may still be starting, and a window that asks to be shown then may never be (the test's
+// window stayed unmapped now and then). The window asks again every half second until the
+// deadline.
+bool windowManagerTakesWindows(std::chrono::steady_clock::time_point deadline) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const char stateName[] = "WM_STATE";
+    xcb_intern_atom_reply_t* state = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof stateName - 1, stateName), nullptr);
+    bool framed = false;
+    auto askAgain = std::chrono::steady_clock::now();
+    while (state && !framed && std::chrono::steady_clock::now() < deadline) {
+        if (std::chrono::steady_clock::now() >= askAgain) {
+            xcb_unmap_window(connection, probe);
+            xcb_map_window(connection, probe);
+            askAgain += std::chrono::milliseconds(500);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, probe, state->atom, XCB_ATOM_ANY, 0, 2),
+            nullptr);
+        framed = property && property->type != XCB_NONE;
+        std::free(property);
+    }
+    std::free(state);
+    xcb_destroy_window(connection, probe);
+    xcb_disconnect(connection);
+    return framed;
 }
 
 } // namespace
@@ -104,20 +165,17 @@ void PrivateDesktop::startServer() {
         return;
     }
     const std::string fd = std::to_string(number[1]);
-    const char* const arguments[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                                     "1024x768x24", "-nolisten",  "tcp",      nullptr};
+    // Without -noreset the server starts over whenever its last client leaves, and refuses
+    // connections meanwhile: the window manager, say, right after xprop's look below.
+    const char* const arguments[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
+                                     "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     server_ = spawn(arguments, {}, number[1]);
     close(number[1]);
-    pollfd ready{number[0], POLLIN, 0};
-    char digits[16] = {};
-    const bool told =
-        poll(&ready, 1, startTimeoutMs) > 0 && read(number[0], digits, sizeof digits - 1) > 0;
+    const std::string digits = displayNumberFrom(number[0]);
     close(number[0]);
-    std::string display = std::string(":") + digits;
-    display.erase(display.find_last_not_of('\n') + 1);
-    setenv("DISPLAY", display.c_str(), 1);
+    setenv("DISPLAY", (':' + digits).c_str(), 1);
     // xprop says "not found" of a property the root window lacks, and nothing without a server.
-    if (told && !rootProperty("_NET_SUPPORTING_WM_CHECK").empty()) {
+    if (!digits.empty() && !rootProperty("_NET_SUPPORTING_WM_CHECK").empty()) {
         unavailable_.clear();
         return;
     }
@@ -139,4 +197,6 @@ void PrivateDesktop::startWindowManager() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (!windowManagerTakesWindows(deadline))
+        unavailable_ = "openbox started but framed no window";
 }

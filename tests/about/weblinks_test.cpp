@@ -68,7 +68,11 @@ TEST_F(DefaultWebLinks, DonationUrlKeepsTheEscapedAtSignAndMeansTheSamePage) {
     EXPECT_EQ(donationPage().toEncoded(),
               "https://pay.example/cgi-bin/webscr?cmd=_xclick&business=donate%40zelvano.example"
               "&item_name=donate&no_shipping=0&no_note=1&tax=0&currency_code=USD&charset=UTF-8");
-    EXPECT_EQ(donationPage(), QUrl::fromEncoded(donationPageText().toLatin1()));
+    EXPECT_EQ(
+        donationPage(),
+        QUrl::fromEncoded("https://pay.example/cgi-bin/webscr?cmd=_xclick"
+                          "&business=donate%40zelvano%2eexample&item_name=donate&no_shipping=0"
+                          "&no_note=1&tax=0&currency_code=USD&charset=UTF%2d8"));
     EXPECT_EQ(donationPage().host(), "pay.example");
     EXPECT_EQ(donationPage().path(), "/cgi-bin/webscr");
 

@@ -7,11 +7,12 @@ namespace zelvano::webview {
 
 namespace {
 
-// A dot-atom local part and a host name: what a person types, without quoting, comments,
-// routes or a second recipient.
+// Dotted words and a host name: what a person types, without quoting, comments, routes or a
+// second recipient, and without the characters that a mail program may take for the start of
+// another field once it has decoded the address.
 bool isPlainAddress(const QString& address) {
     static const QRegularExpression plain(QStringLiteral(
-        "^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*"
+        "^[A-Za-z0-9_+-]+(\\.[A-Za-z0-9_+-]+)*"
         "@[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
     return address.size() <= longestMailAddress && plain.match(address).hasMatch();
 }
@@ -22,6 +23,8 @@ QString firstField(const QUrlQuery& query, const QString& name) {
             return value;
     return {};
 }
+
+bool fitsHandingOn(const QUrl& url) { return url.toEncoded().size() <= longestLinkHandedOn; }
 
 QUrl mailTo(const QString& address, const QString& fields = {}) {
     QUrl mail;
@@ -50,7 +53,7 @@ std::optional<QUrl> mailForDesktop(const QUrl& mailto) {
             fields << name + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
     }
     const QUrl full = mailTo(address, fields.join(QLatin1Char('&')));
-    if (full.toEncoded().size() <= longestMailLink)
+    if (fitsHandingOn(full))
         return full;
     return mailTo(address);
 }
@@ -62,8 +65,11 @@ bool isWebScheme(const QString& scheme) {
 std::optional<QUrl> openableOnDesktop(const QUrl& url) {
     if (!url.isValid())
         return std::nullopt;
-    if (isWebScheme(url.scheme()))
-        return url;
+    if (isWebScheme(url.scheme())) {
+        if (fitsHandingOn(url))
+            return url;
+        return std::nullopt;
+    }
     return mailForDesktop(url);
 }
 

@@ -3,16 +3,16 @@
 // nothing of the machine beyond drawing itself.
 #include "webviewapi.h"
 
+#include "bannersite.h"
+#include "clickcounter.h"
 #include "enginesetup.h"
+#include "keyboardguard.h"
+#include "memorywatch.h"
+#include "navigationpace.h"
 #include "outbound.h"
-#include "treememory.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QFocusEvent>
-#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
@@ -32,20 +32,20 @@
 #include <optional>
 #include <utility>
 
-#include <unistd.h>
-
 namespace {
 
+using zelvano::webview::BannerSite;
+using zelvano::webview::ClickCounter;
+using zelvano::webview::KeyboardGuard;
+using zelvano::webview::MemoryWatch;
+using zelvano::webview::NavigationPace;
 using zelvano::webview::ViewRequest;
 
-// A click lets the page leave the strip once, and only soon after it: long enough for a page's
-// click handler to run, too short for a script to save the click up for later.
-constexpr qint64 clickLifetimeMs = 5000;
-// Loads of the strip's own page, redirects and reloads included: a banner needs one, a loop gets
-// no further than this.
-constexpr int mainFrameNavigationsPerStart = 5;
-// How often the memory of the process tree is read: a handful of small files from /proc.
-constexpr int memoryPollMs = 250;
+// Where the banner's profile would keep what a page stores. Off the record, the engine keeps all
+// of it in memory, but still makes a folder there for some stores: by default in the player's
+// home, which the game leaves as it found it. Under /dev/null no folder can be made, by any user;
+// those stores then keep nothing, which is all a guest page may keep.
+constexpr char storageNowhere[] = "/dev/null/banner";
 
 // The page is drawn in software. Drawn with GL, the view turns the main window into a GL surface:
 // Qt then makes the window's native window anew when the view first appears, loads a GL driver
@@ -75,192 +75,28 @@ void quietAboutMissingGl() {
         passOnMessage = qInstallMessageHandler(passOnAllButMissingGl);
 }
 
-int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
-
-// The banner's own site: its scheme, host and port. The strip shows nothing from anywhere else.
-class Origin {
-public:
-    explicit Origin(const QUrl& page)
-        : scheme_(page.scheme()), host_(page.host()), port_(portOf(page)) {}
-
-    // No qrc:, file: or other local content in any frame, and the strip itself stays on the
-    // banner's site; frames inside the banner may show other sites.
-    bool admits(const QUrl& url, bool isMainFrame) const {
-        return zelvano::webview::isWebScheme(url.scheme()) && (!isMainFrame || holds(url));
-    }
-
-private:
-    bool holds(const QUrl& url) const {
-        return url.scheme() == scheme_ && url.host() == host_ && portOf(url) == port_;
-    }
-
-    QString scheme_;
-    QString host_;
-    int port_;
-};
-
 // Every request the page makes passes here, on whatever thread the engine chooses; the data is
 // fixed at construction.
 class RequestGate : public QWebEngineUrlRequestInterceptor {
 public:
     RequestGate(const QUrl& page, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), origin_(page) {}
+        : QWebEngineUrlRequestInterceptor(parent), site_(page) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const bool mainFrame =
             info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
-        info.block(!origin_.admits(info.requestUrl(), mainFrame));
+        info.block(!site_.admits(info.requestUrl(), mainFrame));
     }
 
 private:
-    Origin origin_;
-};
-
-// The player's clicks in the view. The engine's own idea of a user gesture covers a script
-// that runs inside a click's handler, which may then open any number of addresses; this counts
-// real presses and releases on the widget that takes the view's input, one address each.
-class ClickCounter : public QObject {
-public:
-    using QObject::QObject;
-
-    void watch(QObject* input) { input->installEventFilter(this); }
-
-    bool take() {
-        const bool fresh = clicked_.isValid() && clicked_.elapsed() <= clickLifetimeMs;
-        clicked_.invalidate();
-        return fresh;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress)
-            pressed_ = isClickButton(static_cast<QMouseEvent*>(event)->button());
-        else if (event->type() == QEvent::MouseButtonRelease && pressed_) {
-            pressed_ = false;
-            clicked_.start();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    static bool isClickButton(Qt::MouseButton button) {
-        return button == Qt::LeftButton || button == Qt::MiddleButton;
-    }
-
-    bool pressed_ = false;
-    QElapsedTimer clicked_;
-};
-
-bool isInside(const QObject* object, const QObject* ancestor) {
-    for (; object; object = object->parent())
-        if (object == ancestor)
-            return true;
-    return false;
-}
-
-// The page hears the keyboard only after the player clicked into it, and only until the next
-// click anywhere else; it never takes the keyboard on its own, by the Tab key, or when the window
-// is active again after a dialog. The game's window keeps every other key.
-class KeyboardGuard : public QObject {
-public:
-    explicit KeyboardGuard(QWidget* view) : QObject(view), view_(view) {
-        view_->setFocusPolicy(Qt::ClickFocus);
-        qApp->installEventFilter(this);
-    }
-
-    // The widget that takes the page's input, made anew with each renderer.
-    static void watch(QWidget* input) { input->setFocusPolicy(Qt::ClickFocus); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            // Seen first by the window the press is in, before any widget takes the focus.
-            if (watched->isWindowType() &&
-                !isInside(QApplication::widgetAt(
-                              static_cast<QMouseEvent*>(event)->globalPosition().toPoint()),
-                          view_))
-                takeBack();
-            break;
-        case QEvent::FocusIn:
-            if (isInside(watched, view_)) {
-                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-                if (reason == Qt::MouseFocusReason || (reason == Qt::PopupFocusReason && held_)) {
-                    held_ = true;
-                } else {
-                    // Not in the middle of handing the focus over: a turn later.
-                    QTimer::singleShot(0, this, [this] { takeBack(); });
-                    return true;
-                }
-            }
-            break;
-        case QEvent::WindowDeactivate:
-            // A dialog, another program: whatever the player turns to, the page loses the keys,
-            // and the focus is not handed back to it when the window is active again.
-            if (watched == view_->window())
-                takeBack();
-            break;
-        case QEvent::FocusOut:
-            if (isInside(watched, view_) &&
-                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-                held_ = false;
-            break;
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::InputMethod:
-            if (!held_ && isInside(watched, view_))
-                return true;
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void takeBack() {
-        held_ = false;
-        QWidget* focused = QApplication::focusWidget();
-        if (focused && isInside(focused, view_))
-            focused->clearFocus();
-    }
-
-    QWidget* view_;
-    bool held_ = false;
-};
-
-// Reads the memory of the program and every process it started, and calls out once when it
-// passes the ceiling.
-class MemoryWatch : public QObject {
-public:
-    MemoryWatch(std::int64_t ceiling, std::function<void()> outgrown, QObject* parent)
-        : QObject(parent), ceiling_(ceiling), outgrown_(std::move(outgrown)) {
-        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
-        timer_.start(memoryPollMs);
-    }
-
-    void stop() { timer_.stop(); }
-
-private:
-    void check() {
-        if (zelvano::webview::residentBytesOfTree(getpid()) <= ceiling_)
-            return;
-        stop();
-        outgrown_();
-    }
-
-    std::int64_t ceiling_;
-    std::function<void()> outgrown_;
-    QTimer timer_;
+    BannerSite site_;
 };
 
 class BannerPage : public QWebEnginePage {
 public:
     BannerPage(QWebEngineProfile* profile, QObject* parent, const QUrl& page, ClickCounter* clicks,
                std::function<void(const QUrl&)> open)
-        : QWebEnginePage(profile, parent), origin_(page), clicks_(clicks),
+        : QWebEnginePage(profile, parent), site_(page), clicks_(clicks),
           openExternally_(std::move(open)) {
         restrictSettings();
         refuseRequests();
@@ -273,11 +109,10 @@ protected:
             openOutside(url);
             return false;
         }
-        if (!origin_.admits(url, isMainFrame))
+        if (!site_.admits(url, isMainFrame))
             return false;
-        if (!isMainFrame)
-            return true;
-        return ++navigations_ <= mainFrameNavigationsPerStart;
+        // Redirects and reloads included: a banner may rotate, but not loop.
+        return isMainFrame ? pagePace_.admit() : framePace_.admit();
     }
 
     // The page's script dialogs are answered without showing anything: a box over the game
@@ -348,10 +183,11 @@ private:
                 [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     }
 
-    Origin origin_;
+    BannerSite site_;
     ClickCounter* clicks_;
     std::function<void(const QUrl&)> openExternally_;
-    int navigations_ = 0;
+    NavigationPace pagePace_ = zelvano::webview::pagePace();
+    NavigationPace framePace_ = zelvano::webview::framePace();
 };
 
 class BannerView : public QWebEngineView {
@@ -361,8 +197,10 @@ public:
     BannerView(const ViewRequest& request, QWebEngineProfile* profile)
         : QWebEngineView(request.parent), clicks_(new ClickCounter(this)), profile_(profile),
           page_(new BannerPage(profile_, this, request.page, clicks_, request.openExternally)),
-          ended_(request.rendererEnded), memory_(new MemoryWatch(
-                                             request.memoryCeiling, [this] { dropPage(); }, this)) {
+          ended_(request.rendererEnded),
+          memory_(new MemoryWatch(
+              request.memoryCeiling, zelvano::webview::memoryOfThisProgram, [this] { dropPage(); },
+              this)) {
         new KeyboardGuard(this);
         profile_->setParent(this);
         profile_->setUrlRequestInterceptor(new RequestGate(request.page, profile_));
@@ -442,6 +280,7 @@ extern "C" Q_DECL_EXPORT void zelvano_make_web_view(const ViewRequest& request) 
         // The first profile starts the engine, with the switches that EngineGround put on the
         // application's command line.
         auto* profile = new QWebEngineProfile(request.parent);
+        profile->setPersistentStoragePath(QString::fromLatin1(storageNowhere));
         QTimer::singleShot(0, profile, [request, profile] {
             auto* view = new BannerView(request, profile);
             request.viewMade(view);
