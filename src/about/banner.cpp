@@ -82,14 +82,17 @@ Banner::Banner(QFrame* strip, QWidget* keepAbove, UrlOpener openUrl)
 QWidget* Banner::view() const { return view_; }
 
 void Banner::load(const QUrl& page) {
-    afterWork(this, [page] { return findHostCheck(page); }, [this, page](HostCheckModule module) {
-        if (!module.engineMayStart)
-            emit viewUnavailable();
-        else if (!module.hostMayAnswer || !module.check)
-            emit probeFinished(false); // nowhere to ask, or nothing to ask with: nothing to show
-        else
-            checkHost(module.check, page);
-    });
+    afterWork(
+        this, [page] { return findHostCheck(page); },
+        [this, page](HostCheckModule module) {
+            if (!module.engineMayStart)
+                emit viewUnavailable();
+            else if (!module.hostMayAnswer || !module.check)
+                emit probeFinished(
+                    false); // nowhere to ask, or nothing to ask with: nothing to show
+            else
+                checkHost(module.check, page);
+        });
 }
 
 void Banner::checkHost(CheckHost check, const QUrl& page) {
