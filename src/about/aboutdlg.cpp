@@ -4,6 +4,7 @@
 #include "pictures.h"
 #include "weblinks.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -27,6 +28,12 @@ constexpr int textPixels = 16;
 constexpr int productNamePixels = 24;
 
 using zelvano::classic::Face;
+
+void setTextColour(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
 
 // A panel whose edge is a sunken bevel with a raised one inside it, the box's classic frame.
 class BevelPanel : public QFrame {
@@ -55,8 +62,7 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
     setFont(zelvano::classic::font(Face::SansSerif, boxFontPixels));
-    // The box's own colours: the product name is written across the light sky of the picture.
-    setPalette(zelvano::classic::palette());
+    setPalette(zelvano::classic::palette(QApplication::palette()));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFixedSize(clientSize);
@@ -78,6 +84,9 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     heavy.setBold(true);
     name->setFont(heavy);
     name->adjustSize();
+    // Written across the light sky of the picture, in the classic window text whatever the
+    // desktop's: a light one would vanish there.
+    setTextColour(*name, zelvano::classic::WindowText);
 
     addLabel(panel, "Version", QStringLiteral("Version ") + zelvano::web::versionText(), versionAt,
              textPixels);
@@ -88,9 +97,7 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
         QFont font = link->font();
         font.setUnderline(true);
         link->setFont(font);
-        QPalette palette = link->palette();
-        palette.setColor(QPalette::WindowText, zelvano::classic::LinkBlue);
-        link->setPalette(palette);
+        setTextColour(*link, zelvano::classic::LinkBlue);
         link->adjustSize();
         link->installEventFilter(this);
     }

@@ -15,6 +15,7 @@
 #include "weblinks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -76,9 +77,9 @@ constexpr bool itemsFollowTheLevels() {
 }
 static_assert(itemsFollowTheLevels(), "one Level menu item for each level, in the levels' order");
 
-// The classic colours on the medium gray of the window.
+// The design's system colours as the desktop gives them, on the medium gray of the window.
 QPalette windowPalette() {
-    QPalette palette = classic::palette();
+    QPalette palette = classic::palette(QApplication::palette());
     palette.setColor(QPalette::Window, classic::WindowGray);
     return palette;
 }

@@ -26,9 +26,10 @@ class QTimer;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    static inline const QColor Black{0, 0, 0};
-    static inline const QColor Gray{128, 128, 128};
-    static inline const QColor Red{255, 0, 0};
+    // The digits' colours: givens, answers, and the repeats a check finds.
+    static constexpr QColor Black = zelvano::classic::GivenBlack;
+    static constexpr QColor Gray = zelvano::classic::AnswerGray;
+    static constexpr QColor Red = zelvano::classic::RepeatRed;
 
     // Tests leave the banner out: it reaches the network and may start a web engine.
     enum class BannerUse { Load, LeaveOut };

@@ -63,8 +63,10 @@ void NoteLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), zelvano::classic::PanelWhite);
     // The embossed look of disabled text: a light copy one pixel down and right, then the shadow.
+    // Always the classic pair: on the white cell the desktop's own may be too pale to read, or,
+    // on a dark desktop, a dark smudge under the text.
     const QRect textRect = rect().adjusted(0, 0, -1, -1);
-    painter.setPen(palette().color(QPalette::Light));
+    painter.setPen(zelvano::classic::ButtonHighlight);
     painter.drawText(textRect.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text_);
     painter.setPen(zelvano::classic::ButtonShadow);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text_);

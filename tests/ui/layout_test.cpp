@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
 
 using namespace zelvano;
@@ -29,31 +28,49 @@ TEST_F(WindowTest, CellsSitInBoxesWithGapsBetweenThem) {
 
 namespace {
 
-// A cell's face drawn directly, as the classic look has it: white in a raised double bevel of the
-// palette's colours, for a device pixel ratio.
-QImage drawnFace(const QPalette& palette, qreal ratio) {
-    const QRect cell(0, 0, CellPanel::Side, CellPanel::Side);
-    QPixmap face((QSizeF(cell.size()) * ratio).toSize());
-    face.setDevicePixelRatio(ratio);
-    QPainter painter(&face);
-    painter.fillRect(cell, classic::PanelWhite);
-    classic::drawDoubleBevel(painter, cell, palette, classic::Bevel::Raised);
-    painter.end();
-    return face.toImage().convertToFormat(QImage::Format_RGB32);
+// Checks a cell's face as the design has it: white, inside a raised one-pixel bevel (lit on the
+// left and top, in shadow on the right and bottom) with a sunken one inside that, every pixel of
+// the bevels as many device pixels wide as the screen's scale. The corners, where the edges meet,
+// are left out.
+void expectCellFace(const QImage& shown, int ratio, const QColor& light, const QColor& shadow) {
+    const int side = 60 * ratio;
+    ASSERT_EQ(shown.size(), QSize(side, side));
+    const int middle = side / 2;
+    const int last = side - 1;
+    for (int step = 0; step < ratio; ++step) {
+        SCOPED_TRACE(step);
+        const int outer = step;
+        const int inner = ratio + step;
+        EXPECT_EQ(QColor(shown.pixel(outer, middle)), light) << "outer left edge";
+        EXPECT_EQ(QColor(shown.pixel(middle, outer)), light) << "outer top edge";
+        EXPECT_EQ(QColor(shown.pixel(last - outer, middle)), shadow) << "outer right edge";
+        EXPECT_EQ(QColor(shown.pixel(middle, last - outer)), shadow) << "outer bottom edge";
+        EXPECT_EQ(QColor(shown.pixel(inner, middle)), shadow) << "inner left edge";
+        EXPECT_EQ(QColor(shown.pixel(middle, inner)), shadow) << "inner top edge";
+        EXPECT_EQ(QColor(shown.pixel(last - inner, middle)), light) << "inner right edge";
+        EXPECT_EQ(QColor(shown.pixel(middle, last - inner)), light) << "inner bottom edge";
+    }
+    int notWhite = 0;
+    for (int y = 2 * ratio; y < side - 2 * ratio; ++y)
+        for (int x = 2 * ratio; x < side - 2 * ratio; ++x)
+            notWhite += QColor(shown.pixel(x, y)) != QColor(255, 255, 255);
+    EXPECT_EQ(notWhite, 0) << "pixels of the face inside the bevels that are not white";
 }
 
 } // namespace
 
 // The cells share one face drawn ahead; it must stay what each cell would draw for itself, at the
 // screen's scale (CTest runs this again at scale 2) and in the board's colours when they change.
+// In the default light look, the bevels are white and gray 159.
 TEST_F(WindowTest, AnEmptyCellShowsItsWhiteFaceInTheBoardsBevelAtEveryScale) {
     CellPanel* cell = panel(41);
     ASSERT_NE(cell, nullptr);
     const auto shown = [cell] {
         return cell->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
-    const qreal ratio = cell->devicePixelRatioF();
-    EXPECT_EQ(shown(), drawnFace(cell->palette(), ratio));
+    const int ratio = qRound(cell->devicePixelRatioF());
+    ASSERT_EQ(cell->devicePixelRatioF(), ratio) << "written for whole scales";
+    expectCellFace(shown(), ratio, QColor(255, 255, 255), QColor(159, 159, 159));
 
     auto* board = form.findChild<BoardPanel*>();
     ASSERT_NE(board, nullptr);
@@ -61,9 +78,7 @@ TEST_F(WindowTest, AnEmptyCellShowsItsWhiteFaceInTheBoardsBevelAtEveryScale) {
     const QColor light(0x2a, 0x9d, 0x5c);
     palette.setColor(QPalette::Light, light);
     board->setPalette(palette);
-    const QImage relit = shown();
-    EXPECT_EQ(relit, drawnFace(cell->palette(), ratio));
-    EXPECT_EQ(QColor(relit.pixel(0, relit.height() / 2)), light) << "the outer bevel's lit edge";
+    expectCellFace(shown(), ratio, light, QColor(159, 159, 159));
 }
 
 TEST_F(WindowTest, ClientAreaHoldsTheBoardAndTheStripBelowIt) {
