@@ -2,6 +2,7 @@
 
 #include "classiclook.h"
 #include "pictures.h"
+#include "placement.h"
 #include "weblinks.h"
 
 #include <QApplication>
@@ -9,8 +10,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
-#include <QStyle>
 
 #include <utility>
 
@@ -103,7 +102,8 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     }
     label1_->setCursor(Qt::PointingHandCursor);
 
-    placeOnScreen();
+    // In the middle of the screen by its frame, as every box the program centres.
+    (new zelvano::FramePlacement(*this, zelvano::FramePlacement::centred))->place();
 }
 
 QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& text, QPoint at,
@@ -116,15 +116,6 @@ QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& tex
     label->move(at);
     label->adjustSize();
     return label;
-}
-
-void TAboutBox::placeOnScreen() {
-    const QScreen* screen =
-        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->geometry())
-             .topLeft());
 }
 
 void TAboutBox::Label1Click() { openUrl_(zelvano::web::webSite()); }

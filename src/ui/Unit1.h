@@ -15,7 +15,11 @@
 #include <memory>
 
 class Banner;
+class BoardPanel;
 class CellPanel;
+namespace zelvano {
+class FramePlacement;
+}
 class NoteLabel;
 class QAction;
 class QFrame;
@@ -81,9 +85,8 @@ private:
     QMenu* buildPopup(const QString& name, const QString& title, const QString& clearCaption,
                       const QString& clearName, const QString& digitSuffix,
                       void (TForm1::*handler)(QAction*));
-    void placeOnScreen();
-    void fitFrameOnScreen();
-    void placeStrip();
+    void layOutClient();
+    static QSize smallestClient();
     void waitAfterFirstFrame();
     void afterFirstFrame();
     void showDonationPicture();
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<zelvano::RandomSource> random_;
 
     std::array<CellPanel*, zelvano::CellCount> panels_{};
+    BoardPanel* board_ = nullptr;
     QFrame* strip_ = nullptr;
     QFrame* donationFrame_ = nullptr;
     QLabel* donationPicture_ = nullptr;
@@ -113,6 +117,7 @@ private:
     QAction* input_ = nullptr;
     std::array<QAction*, zelvano::LevelCount> levelItems_{};
     QAction* levelMark_ = nullptr;
+    zelvano::FramePlacement* placement_ = nullptr;
     Banner* banner_ = nullptr;
     bool shownOnce_ = false;
     QTimer* firstFrame_ = nullptr; // runs afterFirstFrame once

@@ -1,14 +1,14 @@
 #include "desktop.h"
 
+#include "placement.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmapCache>
-#include <QScreen>
 #include <QUrl>
-#include <QWindow>
 
 namespace {
 
@@ -43,53 +43,27 @@ QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     return dialog.selectedFiles().constFirst();
 }
 
-// A message box in the middle of its screen, by its real size and frame. Qt would place a box
-// without a parent by a guess at the frame before the box has its final size, and a box with one
-// over its parent.
+// A message box in the middle of its screen, by its real size and frame, kept there while a
+// window manager frames it. Qt would place a box without a parent by a guess at the frame before
+// the box has its final size, and a box with one over its parent.
 class CentredMessageBox final : public QMessageBox {
 public:
     CentredMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
-        : QMessageBox(icon, ApplicationTitle, text, QMessageBox::Ok, parent) {}
+        : QMessageBox(icon, ApplicationTitle, text, QMessageBox::Ok, parent),
+          placement_(new zelvano::FramePlacement(*this, zelvano::FramePlacement::centred)) {}
 
 protected:
     void showEvent(QShowEvent* event) override {
         // The box takes its final size here, and is still to be mapped.
         QMessageBox::showEvent(event);
-        centre();
-        if (QWindow* window = windowHandle(); window && !watchingFrame_) {
-            watchingFrame_ = true;
-            window->installEventFilter(this);
-        }
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A window manager frames the box only once it is shown: centre it again by that frame.
-        if (QWindow* window = windowHandle();
-            watched == window && event->type() == QEvent::Expose && window->isExposed()) {
-            window->removeEventFilter(this);
-            centre();
-        }
-        return QMessageBox::eventFilter(watched, event);
+        placement_->place();
     }
 
 private:
-    void centre() {
-        const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
-        if (!screen)
-            return;
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        move(centredFramePosition(size().grownBy(frame), screen->geometry()));
-    }
-
-    bool watchingFrame_ = false;
+    zelvano::FramePlacement* placement_;
 };
 
 } // namespace
-
-QPoint centredFramePosition(QSize frame, const QRect& screen) {
-    return {screen.x() + (screen.width() - frame.width()) / 2,
-            screen.y() + (screen.height() - frame.height()) / 2};
-}
 
 QString QtDesktop::saveFileName(QWidget* parent) {
     return runFileDialog(parent, QFileDialog::AcceptSave);

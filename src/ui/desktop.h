@@ -2,8 +2,6 @@
 // input box, and handing an address to the desktop. Tests put a scripted stand-in here.
 #pragma once
 
-#include <QPoint>
-#include <QRect>
 #include <QString>
 
 class QDialog;
@@ -42,9 +40,6 @@ public:
 
 // The title of every box the program shows.
 inline const QString ApplicationTitle = QStringLiteral("Zelvano");
-
-// Where a window's frame of this size goes to sit in the middle of the screen's area.
-QPoint centredFramePosition(QSize frame, const QRect& screen);
 
 // An error's text as its box shows it: with a closing full stop, unless it is empty or already
 // ends in a full stop or anything that sorts before one (a blank, a bracket, ...).

@@ -168,7 +168,9 @@ class Session:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.env = env
 
-    def start_program(self, read_menus=True):
+    def start_program(self, read_menus=True, designed_size=True):
+        """Starts the program and finds its window; unless designed_size is false (a screen too
+        small for it), the window must be at its designed size."""
         step(f"starting {self.program}")
         self.app_log = os.path.join(self.tmp, "zelvano.log")
         with open(self.app_log, "wb") as log:
@@ -185,7 +187,7 @@ class Session:
         self.main = found[0]
         x, y, w, h = self.geometry(self.main)
         step(f"main window 0x{self.main:x} at ({x},{y}) size {w}x{h}")
-        if w != CLIENT_W or h <= CLIENT_H:
+        if designed_size and (w != CLIENT_W or h <= CLIENT_H):
             raise Failure(f"main window is {w}x{h}, expected {CLIENT_W} wide and taller than "
                           f"{CLIENT_H} (client area plus menu bar)")
         self.window_origin = (x, y)

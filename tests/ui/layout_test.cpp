@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace zelvano;
 
@@ -63,6 +65,9 @@ void expectCellFace(const QImage& shown, int ratio, const QColor& light, const Q
 // screen's scale (CTest runs this again at scale 2) and in the board's colours when they change.
 // In the default light look, the bevels are white and gray 159.
 TEST_F(WindowTest, AnEmptyCellShowsItsWhiteFaceInTheBoardsBevelAtEveryScale) {
+    // At the designed size, which a screen at scale 2 may be too small for.
+    form.resize(551, 670 + form.menuBar()->height());
+    QCoreApplication::processEvents();
     CellPanel* cell = panel(41);
     ASSERT_NE(cell, nullptr);
     const auto shown = [cell] {
@@ -105,6 +110,60 @@ TEST_F(WindowTest, WideningTheWindowStretchesOnlyTheStrip) {
     EXPECT_EQ(strip->width(), 751);
     EXPECT_EQ(form.findChild<QFrame*>(QStringLiteral("Panel2"))->pos(), QPoint(488, 86));
     EXPECT_EQ(panel(81)->pos(), QPoint(490, 490));
+}
+
+// Smaller than designed, the window draws the board smaller, with its digits, notes and gaps in
+// proportion, so that every row stays above the strip and the donation button in view; below the
+// board's smallest size it scrolls. Sizes of the client area: the designed one, a 800 x 600
+// screen's under a title bar, a wide and low maximised window, a narrow one, and one too small.
+TEST_F(WindowTest, ASmallWindowShowsTheWholeBoardAboveTheStripAndTheDonationButton) {
+    const struct {
+        const char* window;
+        QSize client;
+        int cell;        // the cells' side
+        QPoint lastCell; // P81's place
+        QPoint donation; // Panel2's place in the strip
+        QSize content;   // the client, scrolled where larger than the window
+        QPoint note;     // a note label's place in its cell
+    } cases[] = {
+        {"designed", {551, 670}, 60, {490, 490}, {488, 86}, {551, 670}, {4, 3}},
+        {"800 x 600 with a title bar", {551, 558}, 47, {384, 384}, {488, 86}, {551, 558}, {3, 2}},
+        {"wide and low", {1093, 540}, 45, {368, 368}, {488, 86}, {1093, 540}, {3, 2}},
+        {"narrow", {400, 670}, 43, {352, 352}, {337, 86}, {400, 670}, {3, 2}},
+        {"smaller than the board at its least",
+         {300, 300},
+         36,
+         {294, 294},
+         {267, 86},
+         {330, 450},
+         {2, 2}},
+    };
+    auto* client = form.findChild<QWidget*>(QStringLiteral("client"));
+    auto* strip = form.findChild<QFrame*>(QStringLiteral("Panel1"));
+    auto* donation = form.findChild<QFrame*>(QStringLiteral("Panel2"));
+    auto* scroller = form.findChild<QScrollArea*>();
+    ASSERT_TRUE(client && strip && donation && scroller);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        form.resize(c.client.width(), c.client.height() + form.menuBar()->height());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form.centralWidget()->size(), c.client);
+        EXPECT_EQ(client->size(), c.content);
+        EXPECT_EQ(panel(1)->geometry(), QRect(0, 0, c.cell, c.cell));
+        EXPECT_EQ(panel(81)->geometry(), QRect(c.lastCell, QSize(c.cell, c.cell)));
+        EXPECT_EQ(strip->geometry(), QRect(0, c.content.height() - 118, c.content.width(), 118));
+        EXPECT_EQ(donation->pos(), c.donation);
+        EXPECT_GE(strip->y(), panel(81)->geometry().bottom() + 3) << "the strip covers the board";
+        const QRect picture(donation->mapTo(client, QPoint(1, 1)), QSize(62, 31));
+        EXPECT_TRUE(client->rect().contains(picture)) << "the donation button is cut off";
+        const bool scrolls = c.content != c.client;
+        EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), scrolls);
+        EXPECT_EQ(noteLabel(81)->pos(), c.note);
+        const QImage face = panel(41)->grab().toImage();
+        ASSERT_EQ(face.size(), QSize(c.cell, c.cell) * panel(41)->devicePixelRatio());
+        EXPECT_EQ(QColor(face.pixel(0, face.height() / 2)), QColor(255, 255, 255));
+        EXPECT_EQ(QColor(face.pixel(face.width() - 1, face.height() / 2)), QColor(159, 159, 159));
+    }
 }
 
 TEST_F(WindowTest, StartsEmptyAtLevelOneInPlayMode) {

@@ -136,7 +136,8 @@ private:
 TEST(WindowIcon, WaitsForTheFirstFrameHoweverLongItTakesToPaint) {
     constexpr qint64 quietAfterFrameMs = 50; // well within the window's tenth of a second
     TForm1 window{nullptr, TForm1::BannerUse::LeaveOut};
-    const SlowFirstPaint slow(window.centralWidget());
+    // The client area, under the menu bar: the board and the strip.
+    const SlowFirstPaint slow(window.findChild<QWidget*>(QStringLiteral("client")));
     qint64 iconAfterFrameMs = -1;
     QObject::connect(&window, &QWidget::windowIconChanged, &window,
                      [&] { iconAfterFrameMs = slow.painted() ? slow.msSinceFramePainted() : 0; });
