@@ -33,6 +33,10 @@ private:
 QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     const PixmapCachePause pause;
     QFileDialog dialog(parent);
+    // Qt's own dialog, which opens over the game window under every platform theme; the GTK
+    // one that Qt's GTK theme would show instead is told nothing of its owner's place, and opens
+    // wherever the window manager, or none, puts it: at the screen's top-left corner without one.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     // A name that does not exist is the loader's to report, with the reason.
     dialog.setFileMode(QFileDialog::AnyFile);
