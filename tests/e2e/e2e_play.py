@@ -26,6 +26,22 @@ WINDOW_GRAY = (160, 160, 164)
 RED = (255, 0, 0)
 ANSWER_GRAY = (128, 128, 128)
 
+
+# The digits' inks as classes of colour: an antialiased glyph covers whole pixels in its own
+# colour and mixes it with the white cell at its edges, and how many pixels it covers whole
+# depends on the fonts, so the pixels are classed rather than matched exactly.
+def is_red_ink(pixel):
+    r, g, b = pixel
+    return r >= 200 and g <= 80 and b <= 80
+
+
+def is_answer_gray_ink(pixel):
+    return max(pixel) - min(pixel) <= 6 and 112 <= min(pixel) and max(pixel) <= 144
+
+
+def is_black_ink(pixel):
+    return max(pixel) <= 48
+
 FIRST_ANSWER = 7
 NOTES = (5, 3)
 
@@ -314,6 +330,11 @@ class Session:
     def count(pixels, colour):
         return sum(1 for p in pixels if p == colour)
 
+    @staticmethod
+    def count_ink(pixels, ink):
+        """How many pixels are of the class of colour that ink() tells."""
+        return sum(1 for p in pixels if ink(p))
+
     def shown_digits(self, image):
         return {i for i in range(81) if self.inked(self.digit_pixels(image, i)) > 20}
 
@@ -472,7 +493,7 @@ def play(s):
         before = s.digit_pixels(s.screenshot(), answered)
         s.cell_popup(answered, 1, 1 + digit, "answer")
         wait_for(f"cell {answered} to show {digit} in gray", lambda: (
-            lambda now: now != before and s.count(now, ANSWER_GRAY) > 20)(
+            lambda now: now != before and s.count_ink(now, is_answer_gray_ink) > 20)(
                 s.digit_pixels(s.screenshot(), answered)))
 
     def check():
@@ -481,7 +502,7 @@ def play(s):
         if s.others():
             raise Failure("Check opened a window, though the board is not finished")
         image = s.screenshot()
-        red = [i for i in range(81) if s.count(s.digit_pixels(image, i), RED) > 20]
+        red = [i for i in range(81) if s.count_ink(s.digit_pixels(image, i), is_red_ink) > 20]
         step(f"after Check the cells shown red are {red}")
         return image, red
 
@@ -552,15 +573,16 @@ def play(s):
         # Compare how much of each pixel the glyph covers, judged by the green channel, which
         # red lacks as fully as black does and gray does by half.
         ink = ANSWER_GRAY if i == answered else (0, 0, 0)
+        ink_class = is_answer_gray_ink if i == answered else is_black_ink
         worst = max(abs((255 - a[1]) / 255 - (255 - b[1]) / (255 - ink[1]))
                     for a, b in zip(was, now) if a != b)
-        if s.count(now, RED) or worst > 0.2 or s.count(now, ink) < 20:
+        if s.count_ink(now, is_red_ink) or worst > 0.2 or s.count_ink(now, ink_class) < 20:
             raise Failure(f"cell {i}, marked red before saving, does not show the same digit in "
                           f"{'gray' if ink == ANSWER_GRAY else 'black'} after the load "
                           f"(coverage differs by up to {worst:.2f})")
         step(f"cell {i}: red before saving, its own colour after the load (coverage differs by "
              f"up to {worst:.2f})")
-    if s.count(s.digit_pixels(loaded, answered), ANSWER_GRAY) <= 20:
+    if s.count_ink(s.digit_pixels(loaded, answered), is_answer_gray_ink) <= 20:
         raise Failure("the loaded answer is not gray")
     step("the loaded board looks as it did when saved (red marks back in their own colours)")
 

@@ -181,8 +181,9 @@ TEST(Pictures, TheProgramIconAnswersAsTheMarksPicturesWouldAtEveryScale) {
         const QPixmap shown = icon.pixmap(size);
         const QPixmap expected = held.pixmap(size);
         EXPECT_EQ(shown.devicePixelRatio(), expected.devicePixelRatio());
-        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
-                  expected.toImage().convertToFormat(QImage::Format_ARGB32));
-        EXPECT_EQ(paintedAtTwice(icon, side), paintedAtTwice(held, side));
+        // The marks' edges are translucent: compared as pixmaps hold them, premultiplied.
+        EXPECT_EQ(pixels::differingPixels(shown.toImage(), expected.toImage()), 0);
+        EXPECT_EQ(pixels::differingPixels(paintedAtTwice(icon, side), paintedAtTwice(held, side)),
+                  0);
     }
 }
