@@ -42,20 +42,24 @@ QMargins FramePlacement::frameMargins() const {
     return window ? window->frameMargins() : QMargins();
 }
 
-void FramePlacement::place() {
+void FramePlacement::place() { placeAs(window_.size()); }
+
+void FramePlacement::placeAs(QSize size) {
     const QWidget* owner = window_.parentWidget();
     const QScreen* screen = owner ? owner->screen() : window_.screen();
     if (!screen)
         return;
     const QMargins margins = frameMargins();
     placedMargins_ = margins;
+    placedSize_ = size;
     // A window that fills the screen or is hidden away keeps the place the desktop gave it.
     if (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    const QRect frame = window_.geometry().marginsAdded(margins);
-    const QRect wanted = rule_(frame, *screen);
-    if (wanted != frame)
-        window_.setGeometry(wanted.marginsRemoved(margins));
+    const QRect frame = QRect(window_.geometry().topLeft(), size).marginsAdded(margins);
+    const QRect client = rule_(frame, *screen).marginsRemoved(margins);
+    placedSize_ = client.size();
+    if (client != window_.geometry())
+        window_.setGeometry(client);
 }
 
 void FramePlacement::watchFrame() {
@@ -77,8 +81,10 @@ bool FramePlacement::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Expose:
+            // The window's size may lag behind here, as the window system reports an earlier
+            // one: the window is placed at the size it was last given.
             if (frameMargins() != placedMargins_)
-                place();
+                placeAs(placedSize_);
             break;
         default:
             break;

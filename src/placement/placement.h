@@ -48,11 +48,13 @@ protected:
 
 private:
     QMargins frameMargins() const;
+    void placeAs(QSize size);
     void watchFrame();
 
     QWidget& window_;
     Rule rule_;
     QMargins placedMargins_;
+    QSize placedSize_;
     bool watchingFrame_ = false;
 };
 

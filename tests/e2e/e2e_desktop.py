@@ -56,12 +56,20 @@ class DesktopSession(Session):
     def start_window_manager(self):
         if shutil.which("openbox") is None:
             raise Skip("openbox is not installed (scripts/setup installs it)")
-        with open(os.path.join(self.tmp, "openbox.log"), "wb") as log:
-            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                                   cwd=self.tmp, stdout=log,
-                                                   stderr=subprocess.STDOUT)
-        # A window shown before the manager has taken the screen would stay unframed.
-        wait_for("openbox to manage the screen", self.window_manager_ready)
+        # Tried a second time: now and then openbox cannot open a display that has just come up.
+        for attempt in (1, 2):
+            with open(os.path.join(self.tmp, "openbox.log"), "wb") as log:
+                self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                                       cwd=self.tmp, stdout=log,
+                                                       stderr=subprocess.STDOUT)
+            try:
+                # A window shown before the manager has taken the screen would stay unframed.
+                wait_for("openbox to manage the screen", self.window_manager_ready)
+                break
+            except Failure:
+                if attempt == 2 or self.window_manager.poll() is None:
+                    raise
+                step("openbox could not start; trying again")
         step("openbox manages the screen")
 
     def window_manager_ready(self):
