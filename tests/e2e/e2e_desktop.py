@@ -241,10 +241,9 @@ def small_screen_scenario(screen, scale, maximise):
         if maximise:
             if shutil.which("wmctrl") is None:
                 raise Skip("wmctrl is not installed (scripts/setup installs it)")
-            before = s.geometry(s.main)
             s.run("wmctrl", "-i", "-r", str(s.main), "-b", "add,maximized_vert,maximized_horz")
-            wait_for("the window to be maximised", lambda: (
-                lambda g: g[2] > before[2] and g[3] >= before[3])(s.geometry(s.main)))
+            wait_for("the window to be maximised", lambda: b"_NET_WM_STATE_MAXIMIZED_VERT" in s.run(
+                "xprop", "-id", str(s.main), "_NET_WM_STATE", check=False))
             step(f"maximised: {s.geometry(s.main)}")
 
         def visible():
