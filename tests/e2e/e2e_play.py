@@ -387,6 +387,14 @@ class Session:
         # Park the pointer on the gap between boxes, where nothing reacts to it (a tooltip
         # would count as a window the program opened).
         self.xdo("mousemove", self.origin[0] + 182, self.origin[1] + 182)
+        # The board under the closed menu shows the X server's bare background until the
+        # program has painted it again: wait for two screenshots alike.
+        shots = [self.screenshot()]
+
+        def repainted():
+            shots.append(self.screenshot())
+            return shots[-1].pixels == shots[-2].pixels
+        wait_for("the board under the menu to be painted again", repainted)
 
     def file_dialog(self, menu_name, downs, path):
         self.menu(menu_name, downs)
