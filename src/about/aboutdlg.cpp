@@ -2,14 +2,13 @@
 
 #include "classiclook.h"
 #include "pictures.h"
+#include "placement.h"
 #include "weblinks.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
-#include <QStyle>
 
 #include <utility>
 
@@ -27,6 +26,12 @@ constexpr int textPixels = 16;
 constexpr int productNamePixels = 24;
 
 using zelvano::classic::Face;
+
+void setTextColour(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
 
 // A panel whose edge is a sunken bevel with a raised one inside it, the box's classic frame.
 class BevelPanel : public QFrame {
@@ -55,8 +60,7 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
     setFont(zelvano::classic::font(Face::SansSerif, boxFontPixels));
-    // The box's own colours: the product name is written across the light sky of the picture.
-    setPalette(zelvano::classic::palette());
+    setPalette(zelvano::classic::palette(QApplication::palette()));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFixedSize(clientSize);
@@ -78,6 +82,9 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
     heavy.setBold(true);
     name->setFont(heavy);
     name->adjustSize();
+    // Written across the light sky of the picture, in the classic window text whatever the
+    // desktop's: a light one would vanish there.
+    setTextColour(*name, zelvano::classic::WindowText);
 
     addLabel(panel, "Version", QStringLiteral("Version ") + zelvano::web::versionText(), versionAt,
              textPixels);
@@ -88,15 +95,14 @@ TAboutBox::TAboutBox(QWidget* owner, UrlOpener openUrl)
         QFont font = link->font();
         font.setUnderline(true);
         link->setFont(font);
-        QPalette palette = link->palette();
-        palette.setColor(QPalette::WindowText, zelvano::classic::LinkBlue);
-        link->setPalette(palette);
+        setTextColour(*link, zelvano::classic::LinkBlue);
         link->adjustSize();
         link->installEventFilter(this);
     }
     label1_->setCursor(Qt::PointingHandCursor);
 
-    placeOnScreen();
+    // In the middle of the screen by its frame, as every box the program centres.
+    (new zelvano::FramePlacement(*this, zelvano::FramePlacement::centred))->place();
 }
 
 QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& text, QPoint at,
@@ -109,15 +115,6 @@ QLabel* TAboutBox::addLabel(QWidget* panel, const char* name, const QString& tex
     label->move(at);
     label->adjustSize();
     return label;
-}
-
-void TAboutBox::placeOnScreen() {
-    const QScreen* screen =
-        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->geometry())
-             .topLeft());
 }
 
 void TAboutBox::Label1Click() { openUrl_(zelvano::web::webSite()); }

@@ -27,7 +27,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeOnScreen();
     QLabel* addLabel(QWidget* panel, const char* name, const QString& text, QPoint at,
                      int pixelSize);
 

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <qdrawutil.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zelvano::classic {
@@ -53,32 +55,56 @@ void drawDoubleBevel(QPainter& painter, const QRect& rect, const QPalette& palet
               inner);
 }
 
-QPalette palette() {
-    QPalette result;
+namespace {
+
+// Relative luminance as the web's accessibility guidelines define it, 0 for black to 1 for white.
+double luminance(const QColor& colour) {
+    auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+} // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+    const auto [darker, lighter] = std::minmax({luminance(a), luminance(b)});
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+SystemColours systemColours(const QPalette& desktop) {
+    SystemColours colours;
+    const QColor face = desktop.color(QPalette::Active, QPalette::Button);
+    colours.face = contrast(face, LinkBlue) >= LeastTextContrast ? face : ButtonFace;
+    const QColor text = desktop.color(QPalette::Active, QPalette::WindowText);
+    colours.text = contrast(text, colours.face) >= LeastTextContrast ? text : WindowText;
+    const QColor highlight = desktop.color(QPalette::Active, QPalette::Light);
+    const QColor shadow = desktop.color(QPalette::Active, QPalette::Dark);
+    const double faceLuminance = luminance(colours.face);
+    const bool raisedLooksRaised =
+        luminance(highlight) >= faceLuminance && luminance(shadow) < faceLuminance;
+    colours.highlight = raisedLooksRaised ? highlight : ButtonHighlight;
+    colours.shadow = raisedLooksRaised ? shadow : ButtonShadow;
+    return colours;
+}
+
+QPalette palette(const QPalette& desktop) {
+    const SystemColours colours = systemColours(desktop);
+    QPalette result = desktop;
     const std::pair<QPalette::ColorRole, QColor> roles[] = {
-        {QPalette::Window, ButtonFace},
-        {QPalette::WindowText, WindowText},
-        {QPalette::Base, PanelWhite},
-        {QPalette::AlternateBase, ButtonFace},
-        {QPalette::Text, WindowText},
-        {QPalette::PlaceholderText, ButtonShadow},
-        {QPalette::Button, ButtonFace},
-        {QPalette::ButtonText, WindowText},
-        {QPalette::BrightText, ButtonHighlight},
-        {QPalette::Light, ButtonHighlight},
-        {QPalette::Midlight, ButtonFace},
-        {QPalette::Mid, ButtonShadow},
-        {QPalette::Dark, ButtonShadow},
-        {QPalette::Shadow, DarkShadow},
-        {QPalette::Highlight, SelectionNavy},
-        {QPalette::HighlightedText, ButtonHighlight},
+        {QPalette::Window, colours.face},     {QPalette::WindowText, colours.text},
+        {QPalette::Base, PanelWhite},         {QPalette::AlternateBase, colours.face},
+        {QPalette::Text, WindowText},         {QPalette::PlaceholderText, ButtonShadow},
+        {QPalette::Button, colours.face},     {QPalette::ButtonText, colours.text},
+        {QPalette::Light, colours.highlight}, {QPalette::Midlight, colours.face},
+        {QPalette::Mid, colours.shadow},      {QPalette::Dark, colours.shadow},
         {QPalette::Link, LinkBlue},
-        {QPalette::LinkVisited, QColor(128, 0, 128)},
     };
     for (const auto& [role, colour] : roles)
         result.setColor(role, colour);
     for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        result.setColor(QPalette::Disabled, text, ButtonShadow);
+        result.setColor(QPalette::Disabled, text, colours.shadow);
     return result;
 }
 

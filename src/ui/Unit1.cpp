@@ -15,6 +15,7 @@
 #include "weblinks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -22,9 +23,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -36,8 +39,12 @@ constexpr QSize ClientSize(551, 670);
 constexpr QPoint StartPosition(244, 150);
 constexpr int ControlFontPixels = 11;
 constexpr int StripHeight = 118;
+// Between the board's last row and the strip.
+constexpr int StripGap = 2;
 constexpr QPoint DonationOffset(488, 86);
 constexpr QSize DonationPicture(62, 31);
+// The picture's place inside its panel's bevel.
+constexpr int DonationPictureInset = 1;
 // What waits for the window's first frame comes this long after it, so that the display has the
 // machine to itself while it puts that frame on screen; and, for a window that is never drawn on
 // screen (started minimised, or under another), this long after it was shown.
@@ -76,11 +83,31 @@ constexpr bool itemsFollowTheLevels() {
 }
 static_assert(itemsFollowTheLevels(), "one Level menu item for each level, in the levels' order");
 
-// The classic colours on the medium gray of the window.
+// The design's system colours as the desktop gives them, on the medium gray of the window.
 QPalette windowPalette() {
-    QPalette palette = classic::palette();
+    QPalette palette = classic::palette(QApplication::palette());
     palette.setColor(QPalette::Window, classic::WindowGray);
     return palette;
+}
+
+// The designed place, moved up and left as little as the screen needs to show the whole frame;
+// on a screen too small for the frame, the frame shrinks to the screen's free area, and the game
+// is drawn to fit it.
+QRect fittedFrame(const QRect& frame, const QScreen& screen) {
+    const QRect available = screen.availableGeometry();
+    const QSize size = frame.size().boundedTo(available.size());
+    return {fittedPosition(QRect(StartPosition, size), available), size};
+}
+
+// The client in a scroll area of no frame of its own, which scrolls only when the window is
+// smaller than the client at its least; at any larger size the client fills it.
+QScrollArea* scrolledWhenTooSmall(QWidget* client) {
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(QStringLiteral("clientScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(client);
+    return scroller;
 }
 
 int tagOf(const QAction* item) { return item->property(TagProperty).toInt(); }
@@ -100,22 +127,25 @@ TForm1::TForm1(QWidget* parent, BannerUse bannerUse)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(StartCaption);
 
-    auto* client = new QWidget(this);
+    auto* client = new QWidget;
     client->setObjectName(QStringLiteral("client"));
     client->setAutoFillBackground(true);
     client->setPalette(windowPalette());
     client->setFont(classic::font(classic::Face::SansSerif, ControlFontPixels));
     client->installEventFilter(this);
-    setCentralWidget(client);
+    setCentralWidget(scrolledWhenTooSmall(client));
 
     buildBoard(client);
+    board_ = client->findChild<BoardPanel*>();
     buildStrip(client);
+    client->setMinimumSize(smallestClient());
     if (bannerUse == BannerUse::Load)
         buildBanner();
     buildMenus();
 
     resize(ClientSize.width(), ClientSize.height() + menuBar()->sizeHint().height());
-    placeOnScreen();
+    placement_ = new FramePlacement(*this, fittedFrame);
+    placement_->place();
     FormCreate();
 }
 
@@ -156,12 +186,14 @@ void TForm1::buildStrip(QWidget* client) {
     donationFrame_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     donationFrame_->setLineWidth(1);
     donationFrame_->setAutoFillBackground(true);
-    donationFrame_->setGeometry(QRect(DonationOffset, DonationPicture + QSize(2, 2)));
+    donationFrame_->setGeometry(QRect(
+        DonationOffset, DonationPicture + 2 * QSize(DonationPictureInset, DonationPictureInset)));
 
     donationPicture_ = new QLabel(donationFrame_);
     donationPicture_->setObjectName(QStringLiteral("Image1"));
     showDonationPicture();
-    donationPicture_->setGeometry(QRect(QPoint(1, 1), DonationPicture));
+    donationPicture_->setGeometry(
+        QRect(QPoint(DonationPictureInset, DonationPictureInset), DonationPicture));
     donationPicture_->setToolTip(QStringLiteral("Donate"));
     donationPicture_->setAccessibleName(QStringLiteral("Donate"));
     donationPicture_->installEventFilter(this);
@@ -256,31 +288,6 @@ QMenu* TForm1::buildPopup(const QString& name, const QString& title, const QStri
     return menu;
 }
 
-// The designed place, unless the screen is too small to show all of the window there.
-void TForm1::placeOnScreen() {
-    move(StartPosition);
-    if (const QScreen* screen = this->screen())
-        move(fittedPosition(frameGeometry(), screen->availableGeometry()));
-}
-
-// A window manager adds its title bar and borders only after the window is shown, and they may
-// push the frame placed before then past the screen's edge; it then goes where a frame of its
-// new size would have been placed. The frame is read from the native window's margins, which
-// the widget's own idea of its frame can lag behind.
-void TForm1::fitFrameOnScreen() {
-    const QScreen* screen = this->screen();
-    const QWindow* window = windowHandle();
-    if (!screen || !window)
-        return;
-    const QMargins margins = window->frameMargins();
-    const QRect frame = geometry().marginsAdded(margins);
-    const QRect available = screen->availableGeometry();
-    if (available.contains(frame))
-        return;
-    const QPoint fitted = fittedPosition(QRect(StartPosition, frame.size()), available);
-    setGeometry(QRect(fitted + QPoint(margins.left(), margins.top()), size()));
-}
-
 // What the board's first frame does not need comes once that frame is on screen: the window
 // icon, the mark at every size a desktop may ask for (seven pictures to decode and hand to the
 // window system), and the banner, which may start a web engine.
@@ -295,9 +302,23 @@ void TForm1::showDonationPicture() {
     donationPicture_->setPixmap(pictures::donationButton(devicePixelRatioF()));
 }
 
-void TForm1::placeStrip() {
-    const QWidget* client = centralWidget();
-    strip_->setGeometry(0, client->height() - StripHeight, client->width(), StripHeight);
+// The strip along the client's bottom edge across its width, and the board above it: at its
+// designed size where there is room, drawn smaller where not, down to its smallest size, below
+// which the client scrolls. The donation button keeps its designed place in the strip unless
+// the strip is too narrow to show it there.
+void TForm1::layOutClient() {
+    const QWidget* client = strip_->parentWidget();
+    const int stripTop = client->height() - StripHeight;
+    board_->setCellSide(BoardPanel::cellSideFor(std::min(client->width(), stripTop - StripGap)));
+    strip_->setGeometry(0, stripTop, client->width(), StripHeight);
+    const int lastFittingX = client->width() - DonationPicture.width() - DonationPictureInset;
+    donationFrame_->move(std::min(DonationOffset.x(), lastFittingX), DonationOffset.y());
+}
+
+// What the client needs at the least: the board at its smallest above the strip.
+QSize TForm1::smallestClient() {
+    const int board = BoardPanel::boardSide(BoardPanel::SmallestCellSide);
+    return {board, board + StripGap + StripHeight};
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -306,11 +327,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (QWindow* window = windowHandle();
         watched == window && event->type() == QEvent::Expose && window->isExposed()) {
         window->removeEventFilter(this);
-        fitFrameOnScreen();
         waitAfterFirstFrame();
     }
-    if (watched == centralWidget() && event->type() == QEvent::Resize)
-        placeStrip();
+    if (strip_ && watched == strip_->parentWidget() && event->type() == QEvent::Resize)
+        layOutClient();
     if (watched == donationPicture_) {
         if (donationClicks_.isClick(*event, *donationPicture_))
             guarded([this] { Image1Click(); });
@@ -325,7 +345,7 @@ void TForm1::showEvent(QShowEvent* event) {
         return;
     shownOnce_ = true;
     // The menu bar has only now taken its final height.
-    placeOnScreen();
+    placement_->place();
     if (QWindow* window = windowHandle()) {
         window->installEventFilter(this);
         connect(window, &QWindow::screenChanged, this, &TForm1::showDonationPicture);
@@ -482,7 +502,7 @@ void TForm1::Check1Click() {
 void TForm1::P01MouseUp(CellPanel* sender, Qt::MouseButton button, QPoint position) {
     state_.currentCell = static_cast<Byte>(sender->tag());
     // Just right of the cell, at the pointer's height.
-    const QPoint at = sender->mapToGlobal(QPoint(CellPanel::Side, position.y()));
+    const QPoint at = sender->mapToGlobal(QPoint(sender->width(), position.y()));
     if (button == Qt::LeftButton)
         popAnswer_->popup(at);
     else if (button == Qt::RightButton && !state_.inInputMode())

@@ -15,7 +15,11 @@
 #include <memory>
 
 class Banner;
+class BoardPanel;
 class CellPanel;
+namespace zelvano {
+class FramePlacement;
+}
 class NoteLabel;
 class QAction;
 class QFrame;
@@ -26,9 +30,10 @@ class QTimer;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    static inline const QColor Black{0, 0, 0};
-    static inline const QColor Gray{128, 128, 128};
-    static inline const QColor Red{255, 0, 0};
+    // The digits' colours: givens, answers, and the repeats a check finds.
+    static constexpr QColor Black = zelvano::classic::GivenBlack;
+    static constexpr QColor Gray = zelvano::classic::AnswerGray;
+    static constexpr QColor Red = zelvano::classic::RepeatRed;
 
     // Tests leave the banner out: it reaches the network and may start a web engine.
     enum class BannerUse { Load, LeaveOut };
@@ -80,9 +85,8 @@ private:
     QMenu* buildPopup(const QString& name, const QString& title, const QString& clearCaption,
                       const QString& clearName, const QString& digitSuffix,
                       void (TForm1::*handler)(QAction*));
-    void placeOnScreen();
-    void fitFrameOnScreen();
-    void placeStrip();
+    void layOutClient();
+    static QSize smallestClient();
     void waitAfterFirstFrame();
     void afterFirstFrame();
     void showDonationPicture();
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<zelvano::RandomSource> random_;
 
     std::array<CellPanel*, zelvano::CellCount> panels_{};
+    BoardPanel* board_ = nullptr;
     QFrame* strip_ = nullptr;
     QFrame* donationFrame_ = nullptr;
     QLabel* donationPicture_ = nullptr;
@@ -112,6 +117,7 @@ private:
     QAction* input_ = nullptr;
     std::array<QAction*, zelvano::LevelCount> levelItems_{};
     QAction* levelMark_ = nullptr;
+    zelvano::FramePlacement* placement_ = nullptr;
     Banner* banner_ = nullptr;
     bool shownOnce_ = false;
     QTimer* firstFrame_ = nullptr; // runs afterFirstFrame once

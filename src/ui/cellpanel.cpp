@@ -5,16 +5,30 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QPoint NoteLabelOffset(4, 3);
 constexpr int DigitPixels = 37;
 constexpr int NotePixels = 11;
+// Below this the notes' face is no longer legible.
+constexpr int SmallestNotePixels = 8;
 constexpr int BoxGap = 5;
 constexpr int BoxLines = 3;
 
-// Cells of one box touch; a narrow gap of window shows between boxes.
-int cellOffset(int line) { return CellPanel::Side * line + BoxGap * (line / BoxLines); }
+// A length of the designed 60-pixel cell, for a cell of another side.
+int inProportion(int designed, int side) {
+    return (designed * side + CellPanel::Side / 2) / CellPanel::Side;
+}
+
+// A narrow gap of window shows between boxes, never less than a pixel.
+int boxGap(int side) { return std::max(1, inProportion(BoxGap, side)); }
+
+// Cells of one box touch; the gaps lie between boxes.
+int cellOffset(int line, int side) { return side * line + boxGap(side) * (line / BoxLines); }
+
+int notePixels(int side) { return std::max(SmallestNotePixels, inProportion(NotePixels, side)); }
 
 using zelvano::classic::Face;
 
@@ -24,8 +38,8 @@ QString twoDigitName(char prefix, int tag) {
     return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(tag, 2, 10, QLatin1Char('0'));
 }
 
-QFont digitFont() {
-    QFont font = zelvano::classic::font(Face::Arial, DigitPixels);
+QFont digitFont(int side) {
+    QFont font = zelvano::classic::font(Face::Arial, inProportion(DigitPixels, side));
     font.setBold(true);
     return font;
 }
@@ -40,6 +54,14 @@ NoteLabel::NoteLabel(int tag, const QFont& font, QWidget* panel) : QWidget(panel
     setAttribute(Qt::WA_TransparentForMouseEvents);
     move(NoteLabelOffset);
     resize(sizeHint());
+}
+
+void NoteLabel::fitCell(int cellSide, const QFont& font) {
+    move(inProportion(NoteLabelOffset.x(), cellSide), inProportion(NoteLabelOffset.y(), cellSide));
+    if (font != this->font()) {
+        setFont(font);
+        resize(sizeHint());
+    }
 }
 
 void NoteLabel::setText(const QString& text) {
@@ -63,8 +85,10 @@ void NoteLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), zelvano::classic::PanelWhite);
     // The embossed look of disabled text: a light copy one pixel down and right, then the shadow.
+    // Always the classic pair: on the white cell the desktop's own may be too pale to read, or,
+    // on a dark desktop, a dark smudge under the text.
     const QRect textRect = rect().adjusted(0, 0, -1, -1);
-    painter.setPen(palette().color(QPalette::Light));
+    painter.setPen(zelvano::classic::ButtonHighlight);
     painter.drawText(textRect.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text_);
     painter.setPen(zelvano::classic::ButtonShadow);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text_);
@@ -78,6 +102,11 @@ CellPanel::CellPanel(int tag, const QFont& noteFont, BoardPanel* board)
     setFixedSize(Side, Side);
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void CellPanel::setSide(int side, const QFont& noteFont) {
+    setFixedSize(side, side);
+    notes_->fitCell(side, noteFont);
 }
 
 void CellPanel::setText(const QString& text) {
@@ -107,37 +136,61 @@ void CellPanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CellPanel::actAsReleased(Qt::MouseButton button) {
-    emit released(this, button, QPoint(Side / 2, Side / 2));
+    emit released(this, button, QPoint(width() / 2, height() / 2));
 }
 
 BoardPanel::BoardPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Board"));
     setAccessibleName(QStringLiteral("Board"));
-    // The typeface of every cell's digits, set once here for the cells to take from.
-    setFont(digitFont());
     const QFont noteFont = zelvano::classic::font(Face::SansSerif, NotePixels);
     using namespace zelvano;
-    for (int index = 0; index < CellCount; ++index) {
-        auto* cell = new CellPanel(indexToTag(index), noteFont, this);
-        cell->move(cellOffset(columnOf(index)), cellOffset(rowOf(index)));
-        cells_[index] = cell;
-    }
-    const int side = cellOffset(GridSide - 1) + CellPanel::Side;
-    resize(side, side);
+    for (int index = 0; index < CellCount; ++index)
+        cells_[index] = new CellPanel(indexToTag(index), noteFont, this);
+    setCellSide(CellPanel::Side);
 }
 
-// Drawn again only when the screen's scale or the bevel's colours have changed since.
+int BoardPanel::boardSide(int cellSide) {
+    return cellOffset(zelvano::GridSide - 1, cellSide) + cellSide;
+}
+
+int BoardPanel::cellSideFor(int room) {
+    int side = CellPanel::Side;
+    while (side > SmallestCellSide && boardSide(side) > room)
+        --side;
+    return side;
+}
+
+void BoardPanel::setCellSide(int side) {
+    if (side == cellSide_)
+        return;
+    cellSide_ = side;
+    // The typeface of every cell's digits, set here for the cells to take from.
+    setFont(digitFont(side));
+    const QFont noteFont = zelvano::classic::font(Face::SansSerif, notePixels(side));
+    using namespace zelvano;
+    for (int index = 0; index < CellCount; ++index) {
+        CellPanel* cell = cells_[index];
+        cell->setSide(side, noteFont);
+        cell->move(cellOffset(columnOf(index), side), cellOffset(rowOf(index), side));
+    }
+    resize(boardSide(side), boardSide(side));
+}
+
+// Drawn again only when the cells' side, the screen's scale or the bevel's colours have changed
+// since.
 const QPixmap& BoardPanel::cellFace(const QPalette& palette, qreal ratio) const {
     const QRgb light = palette.light().color().rgba();
     const QRgb dark = palette.dark().color().rgba();
-    if (!face_.isNull() && faceRatio_ == ratio && faceLight_ == light && faceDark_ == dark)
+    if (!face_.isNull() && faceSide_ == cellSide_ && faceRatio_ == ratio && faceLight_ == light &&
+        faceDark_ == dark)
         return face_;
-    const QRect cell(0, 0, CellPanel::Side, CellPanel::Side);
+    const QRect cell(0, 0, cellSide_, cellSide_);
     face_ = QPixmap((QSizeF(cell.size()) * ratio).toSize());
     face_.setDevicePixelRatio(ratio);
     QPainter painter(&face_);
     painter.fillRect(cell, zelvano::classic::PanelWhite);
     zelvano::classic::drawDoubleBevel(painter, cell, palette, zelvano::classic::Bevel::Raised);
+    faceSide_ = cellSide_;
     faceRatio_ = ratio;
     faceLight_ = light;
     faceDark_ = dark;

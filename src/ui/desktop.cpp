@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "placement.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -8,10 +10,8 @@
 #include <QPixmapCache>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QWindow>
 
 #include <utility>
 
@@ -38,6 +38,10 @@ private:
 QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     const PixmapCachePause pause;
     QFileDialog dialog(parent);
+    // Qt's own dialog, which opens over the game window under every platform theme; the GTK
+    // one that Qt's GTK theme would show instead is told nothing of its owner's place, and opens
+    // wherever the window manager, or none, puts it: at the screen's top-left corner without one.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     // A name that does not exist is the loader's to report, with the reason.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -48,53 +52,27 @@ QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     return dialog.selectedFiles().constFirst();
 }
 
-// A message box in the middle of its screen, by its real size and frame. Qt would place a box
-// without a parent by a guess at the frame before the box has its final size, and a box with one
-// over its parent.
+// A message box in the middle of its screen, by its real size and frame, kept there while a
+// window manager frames it. Qt would place a box without a parent by a guess at the frame before
+// the box has its final size, and a box with one over its parent.
 class CentredMessageBox final : public QMessageBox {
 public:
     CentredMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
-        : QMessageBox(icon, ApplicationTitle, text, QMessageBox::Ok, parent) {}
+        : QMessageBox(icon, ApplicationTitle, text, QMessageBox::Ok, parent),
+          placement_(new zelvano::FramePlacement(*this, zelvano::FramePlacement::centred)) {}
 
 protected:
     void showEvent(QShowEvent* event) override {
         // The box takes its final size here, and is still to be mapped.
         QMessageBox::showEvent(event);
-        centre();
-        if (QWindow* window = windowHandle(); window && !watchingFrame_) {
-            watchingFrame_ = true;
-            window->installEventFilter(this);
-        }
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A window manager frames the box only once it is shown: centre it again by that frame.
-        if (QWindow* window = windowHandle();
-            watched == window && event->type() == QEvent::Expose && window->isExposed()) {
-            window->removeEventFilter(this);
-            centre();
-        }
-        return QMessageBox::eventFilter(watched, event);
+        placement_->place();
     }
 
 private:
-    void centre() {
-        const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
-        if (!screen)
-            return;
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        move(centredFramePosition(size().grownBy(frame), screen->geometry()));
-    }
-
-    bool watchingFrame_ = false;
+    zelvano::FramePlacement* placement_;
 };
 
 } // namespace
-
-QPoint centredFramePosition(QSize frame, const QRect& screen) {
-    return {screen.x() + (screen.width() - frame.width()) / 2,
-            screen.y() + (screen.height() - frame.height()) / 2};
-}
 
 QString QtDesktop::saveFileName(QWidget* parent) {
     return runFileDialog(parent, QFileDialog::AcceptSave);

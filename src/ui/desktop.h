@@ -4,8 +4,6 @@
 
 #include "playerenvironment.h"
 
-#include <QPoint>
-#include <QRect>
 #include <QString>
 
 class QDialog;
@@ -56,9 +54,6 @@ QString addressOpener(const QUrl& url, const QProcessEnvironment& environment);
 
 // The title of every box the program shows.
 inline const QString ApplicationTitle = QStringLiteral("Zelvano");
-
-// Where a window's frame of this size goes to sit in the middle of the screen's area.
-QPoint centredFramePosition(QSize frame, const QRect& screen);
 
 // An error's text as its box shows it: with a closing full stop, unless it is empty or already
 // ends in a full stop or anything that sorts before one (a blank, a bracket, ...).

@@ -61,17 +61,16 @@ TEST_F(AboutBoxTest, Panel1CoversTheClientAreaWithASunkenThenRaisedBevel) {
     EXPECT_EQ(panel->geometry(), QRect(0, 0, 241, 209));
     EXPECT_EQ(panel->frameWidth(), 2);
 
+    // In the default light look: its highlight white and its shadow gray 159.
     const QImage image = box.grab().toImage();
-    const QPalette& palette = panel->palette();
-    const QRgb shadow = palette.color(QPalette::Dark).rgb();
-    const QRgb light = palette.color(QPalette::Light).rgb();
-    ASSERT_NE(shadow, light);
-    EXPECT_EQ(image.pixel(0, 100), shadow) << "outer left edge sunken";
-    EXPECT_EQ(image.pixel(240, 100), light) << "outer right edge sunken";
-    EXPECT_EQ(image.pixel(1, 100), light) << "inner left edge raised";
-    EXPECT_EQ(image.pixel(239, 100), shadow) << "inner right edge raised";
-    EXPECT_EQ(image.pixel(120, 1), light) << "inner top edge raised";
-    EXPECT_EQ(image.pixel(120, 207), shadow) << "inner bottom edge raised";
+    const QColor shadow(159, 159, 159);
+    const QColor light(255, 255, 255);
+    EXPECT_EQ(QColor(image.pixel(0, 100)), shadow) << "outer left edge sunken";
+    EXPECT_EQ(QColor(image.pixel(240, 100)), light) << "outer right edge sunken";
+    EXPECT_EQ(QColor(image.pixel(1, 100)), light) << "inner left edge raised";
+    EXPECT_EQ(QColor(image.pixel(239, 100)), shadow) << "inner right edge raised";
+    EXPECT_EQ(QColor(image.pixel(120, 1)), light) << "inner top edge raised";
+    EXPECT_EQ(QColor(image.pixel(120, 207)), shadow) << "inner bottom edge raised";
 }
 
 TEST_F(AboutBoxTest, ProgramIconShowsTheProgramPictureStretchedUnderTheProductName) {
@@ -161,12 +160,20 @@ TEST_F(AboutBoxTest, LabelsSitWhereDesignedAndShowTheirTextsInTheirFonts) {
     }
 }
 
+// Pixels of the blue class: blue ink, whole or mixed with a light ground, and not the neutral or
+// dark ink of the other texts. Antialiased text is judged by its colour class, never by exact
+// pixel values: how much of a pixel a glyph covers depends on the fonts.
+bool isBlueInk(QRgb pixel) {
+    return qBlue(pixel) >= 192 && qBlue(pixel) - qRed(pixel) >= 64 &&
+           qBlue(pixel) - qGreen(pixel) >= 64;
+}
+
 int bluePixels(QWidget* widget) {
     const QImage image = widget->grab().toImage();
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (QColor(image.pixel(x, y)) == linkBlue)
+            if (isBlueInk(image.pixel(x, y)))
                 ++count;
     return count;
 }

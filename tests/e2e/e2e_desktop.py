@@ -4,11 +4,15 @@ command-line options, and checks that none of them reaches the game, that the wh
 on the screen and that File > New shows 45 givens.
 
 Usage: e2e_desktop.py <path to Zelvano> <folder for screenshots> [--web-module PATH]
-                      [--window-manager]
+                      [--window-manager | --small-screens]
 
 --window-manager: instead, start the program plainly under a light window manager (openbox),
 which frames the window with a title bar and borders only after it is shown, and check that the
 whole frame ends up on the screen.
+
+--small-screens: instead, under openbox on small screens (800 x 600, and 1366 x 768 at a scale of
+1.25), as started and maximised, check that every row and column of the board, the strip under
+it and the whole donation button are on the screen, and that nothing covers the board.
 
 --web-module PATH: also serve the banner page from a loopback HTTPS server and check that the
 program loads its web module from PATH. The server lives in private network and mount
@@ -29,8 +33,8 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
-from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, WAIT, WINDOW_GRAY,  # noqa: E402
-                      Failure, Session, Skip, run, step, wait_for)
+from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, SKIP, WAIT,  # noqa: E402
+                      WINDOW_GRAY, Failure, Session, Skip, run, step, wait_for)
 
 SCREEN_W, SCREEN_H = 1024, 768
 DESIGNED = (244, 150)
@@ -52,12 +56,20 @@ class DesktopSession(Session):
     def start_window_manager(self):
         if shutil.which("openbox") is None:
             raise Skip("openbox is not installed (scripts/setup installs it)")
-        with open(os.path.join(self.tmp, "openbox.log"), "wb") as log:
-            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                                   cwd=self.tmp, stdout=log,
-                                                   stderr=subprocess.STDOUT)
-        # A window shown before the manager has taken the screen would stay unframed.
-        wait_for("openbox to manage the screen", self.window_manager_ready)
+        # Tried a second time: now and then openbox cannot open a display that has just come up.
+        for attempt in (1, 2):
+            with open(os.path.join(self.tmp, "openbox.log"), "wb") as log:
+                self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                                       cwd=self.tmp, stdout=log,
+                                                       stderr=subprocess.STDOUT)
+            try:
+                # A window shown before the manager has taken the screen would stay unframed.
+                wait_for("openbox to manage the screen", self.window_manager_ready)
+                break
+            except Failure:
+                if attempt == 2 or self.window_manager.poll() is None:
+                    raise
+                step("openbox could not start; trying again")
         step("openbox manages the screen")
 
     def window_manager_ready(self):
@@ -150,6 +162,118 @@ def new_game(s):
     shown = wait_for("45 givens to be shown", lambda: (
         lambda d: d if len(d) == 45 else None)(s.shown_digits(s.screenshot())))
     step(f"New shows {len(shown)} givens")
+
+
+# ---- Small screens ---------------------------------------------------------------------------
+
+SMALL_SCREENS = (("800x600", None), ("1366x768", "1.25"))
+# The donation button's gold, as a class of colours rather than exact pixels.
+DONATION_PICTURE = (62, 31)
+
+
+def is_gold(pixel):
+    r, g, b = pixel
+    return r >= 200 and 100 <= g <= 230 and b <= 140 and r > g > b
+
+
+def runs(values, least):
+    """The (start, end) of each run of true values at least `least` long."""
+    found, start = [], None
+    for i, value in enumerate(list(values) + [False]):
+        if value and start is None:
+            start = i
+        elif not value and start is not None:
+            if i - start >= least:
+                found.append((start, i - 1))
+            start = None
+    return found
+
+
+def check_whole_game_visible(s, screen_w, screen_h, scale):
+    """Checks from a screenshot that the frame is on the screen, that the board shows nine rows
+    and nine columns of white cells with nothing over them, and that the strip under the board
+    and the whole donation button are on the screen."""
+    x, y, w, h = s.frame(s.main)
+    if x < 0 or y < 0 or x + w > screen_w or y + h > screen_h:
+        raise Failure(f"the frame ({w}x{h} at {x},{y}) does not fit the {screen_w}x{screen_h} "
+                      f"screen")
+    cx, cy, cw, ch = s.geometry(s.main)
+    image = s.screenshot()
+    white = (255, 255, 255)
+    # Down the first column of cells and across the first row: the cells' white faces, split by
+    # their bevels' shadow and the gaps between boxes.
+    column_x = cx + round(8 * scale)
+    rows = runs((image.pixel(column_x, yy) == white for yy in range(cy, cy + ch)),
+                round(12 * scale))
+    if len(rows) != 9:
+        raise Failure(f"down the first column, {len(rows)} white cells show, not 9: {rows}")
+    row_y = cy + (rows[0][0] + rows[0][1]) // 2
+    columns = runs((image.pixel(xx, row_y) == white for xx in range(cx, cx + cw)),
+                   round(12 * scale))
+    if len(columns) < 9:
+        raise Failure(f"across the first row, {len(columns)} white cells show, not 9")
+    board_bottom = cy + rows[-1][1]
+    gold = [(xx, yy) for yy in range(board_bottom, cy + ch) for xx in range(cx, cx + cw)
+            if is_gold(image.pixel(xx, yy))]
+    if not gold:
+        raise Failure("the donation button is not on the screen below the board")
+    left, right = min(p[0] for p in gold), max(p[0] for p in gold)
+    top, bottom = min(p[1] for p in gold), max(p[1] for p in gold)
+    least_w, least_h = (round(0.9 * n * scale) for n in DONATION_PICTURE)
+    if right - left + 1 < least_w or bottom - top + 1 < least_h:
+        raise Failure(f"only {right - left + 1}x{bottom - top + 1} of the donation button "
+                      f"shows at ({left},{top})")
+    step(f"nine rows of cells down to y={board_bottom}, the donation button at "
+         f"({left},{top}) {right - left + 1}x{bottom - top + 1}, all on the screen")
+
+
+def small_screen_scenario(screen, scale, maximise):
+    def scenario(s):
+        if scale:
+            s.start_x()
+            s.env["QT_SCALE_FACTOR"] = scale
+        else:
+            s.start_x()
+        s.start_window_manager()
+        s.start_program(read_menus=False, designed_size=False)
+        wait_for("the window manager to frame the window", lambda: s.frame_extents(s.main))
+        screen_w, screen_h = (int(n) for n in screen.split("x"))
+        if maximise:
+            if shutil.which("wmctrl") is None:
+                raise Skip("wmctrl is not installed (scripts/setup installs it)")
+            s.run("wmctrl", "-i", "-r", str(s.main), "-b", "add,maximized_vert,maximized_horz")
+            wait_for("the window to be maximised", lambda: b"_NET_WM_STATE_MAXIMIZED_VERT" in s.run(
+                "xprop", "-id", str(s.main), "_NET_WM_STATE", check=False))
+            step(f"maximised: {s.geometry(s.main)}")
+
+        def visible():
+            try:
+                check_whole_game_visible(s, screen_w, screen_h, float(scale or 1))
+                return True
+            except Failure as why:
+                visible.last = why
+                return False
+        visible.last = None
+        try:
+            wait_for("the whole game to show", visible)
+        except Failure:
+            raise visible.last or Failure("the whole game never showed") from None
+        s.save_png(0, f"e2e-small-{screen}{'-maximised' if maximise else ''}.png")
+    return scenario
+
+
+def run_small_screens(program, outdir):
+    status = 0
+    for screen, scale in SMALL_SCREENS:
+        for maximise in (False, True):
+            step(f"---- {screen}{' at scale ' + scale if scale else ''}"
+                 f"{', maximised' if maximise else ''}")
+            s = DesktopSession(program, outdir, screen=screen)
+            result = run(s, small_screen_scenario(screen, scale, maximise))
+            if result == SKIP:
+                return SKIP
+            status = status or result
+    return status
 
 
 # ---- The banner and the web module -----------------------------------------------------------
@@ -262,7 +386,8 @@ def main():
     args = sys.argv[1:]
     in_namespace = IN_NAMESPACE in args
     framed = "--window-manager" in args
-    args = [a for a in args if a not in (IN_NAMESPACE, "--window-manager")]
+    small_screens = "--small-screens" in args
+    args = [a for a in args if a not in (IN_NAMESPACE, "--window-manager", "--small-screens")]
     module = None
     if "--web-module" in args:
         at = args.index("--web-module")
@@ -273,6 +398,8 @@ def main():
         return 2
     program, outdir = os.path.abspath(args[0]), os.path.abspath(args[1])
     os.makedirs(outdir, exist_ok=True)
+    if small_screens:
+        return run_small_screens(program, outdir)
 
     host = os.environ.get("ZELVANO_E2E_WEB_HOST", "zelvano.example")
     if module and not in_namespace:

@@ -26,6 +26,22 @@ WINDOW_GRAY = (160, 160, 164)
 RED = (255, 0, 0)
 ANSWER_GRAY = (128, 128, 128)
 
+
+# The digits' inks as classes of colour: an antialiased glyph covers whole pixels in its own
+# colour and mixes it with the white cell at its edges, and how many pixels it covers whole
+# depends on the fonts, so the pixels are classed rather than matched exactly.
+def is_red_ink(pixel):
+    r, g, b = pixel
+    return r >= 200 and g <= 80 and b <= 80
+
+
+def is_answer_gray_ink(pixel):
+    return max(pixel) - min(pixel) <= 6 and 112 <= min(pixel) and max(pixel) <= 144
+
+
+def is_black_ink(pixel):
+    return max(pixel) <= 48
+
 FIRST_ANSWER = 7
 NOTES = (5, 3)
 
@@ -168,7 +184,9 @@ class Session:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.env = env
 
-    def start_program(self, read_menus=True):
+    def start_program(self, read_menus=True, designed_size=True):
+        """Starts the program and finds its window; unless designed_size is false (a screen too
+        small for it), the window must be at its designed size."""
         step(f"starting {self.program}")
         self.app_log = os.path.join(self.tmp, "zelvano.log")
         with open(self.app_log, "wb") as log:
@@ -185,7 +203,7 @@ class Session:
         self.main = found[0]
         x, y, w, h = self.geometry(self.main)
         step(f"main window 0x{self.main:x} at ({x},{y}) size {w}x{h}")
-        if w != CLIENT_W or h <= CLIENT_H:
+        if designed_size and (w != CLIENT_W or h <= CLIENT_H):
             raise Failure(f"main window is {w}x{h}, expected {CLIENT_W} wide and taller than "
                           f"{CLIENT_H} (client area plus menu bar)")
         self.window_origin = (x, y)
@@ -312,6 +330,11 @@ class Session:
     def count(pixels, colour):
         return sum(1 for p in pixels if p == colour)
 
+    @staticmethod
+    def count_ink(pixels, ink):
+        """How many pixels are of the class of colour that ink() tells."""
+        return sum(1 for p in pixels if ink(p))
+
     def shown_digits(self, image):
         return {i for i in range(81) if self.inked(self.digit_pixels(image, i)) > 20}
 
@@ -364,6 +387,14 @@ class Session:
         # Park the pointer on the gap between boxes, where nothing reacts to it (a tooltip
         # would count as a window the program opened).
         self.xdo("mousemove", self.origin[0] + 182, self.origin[1] + 182)
+        # The board under the closed menu shows the X server's bare background until the
+        # program has painted it again: wait for two screenshots alike.
+        shots = [self.screenshot()]
+
+        def repainted():
+            shots.append(self.screenshot())
+            return shots[-1].pixels == shots[-2].pixels
+        wait_for("the board under the menu to be painted again", repainted)
 
     def file_dialog(self, menu_name, downs, path):
         self.menu(menu_name, downs)
@@ -470,7 +501,7 @@ def play(s):
         before = s.digit_pixels(s.screenshot(), answered)
         s.cell_popup(answered, 1, 1 + digit, "answer")
         wait_for(f"cell {answered} to show {digit} in gray", lambda: (
-            lambda now: now != before and s.count(now, ANSWER_GRAY) > 20)(
+            lambda now: now != before and s.count_ink(now, is_answer_gray_ink) > 20)(
                 s.digit_pixels(s.screenshot(), answered)))
 
     def check():
@@ -479,7 +510,7 @@ def play(s):
         if s.others():
             raise Failure("Check opened a window, though the board is not finished")
         image = s.screenshot()
-        red = [i for i in range(81) if s.count(s.digit_pixels(image, i), RED) > 20]
+        red = [i for i in range(81) if s.count_ink(s.digit_pixels(image, i), is_red_ink) > 20]
         step(f"after Check the cells shown red are {red}")
         return image, red
 
@@ -550,15 +581,16 @@ def play(s):
         # Compare how much of each pixel the glyph covers, judged by the green channel, which
         # red lacks as fully as black does and gray does by half.
         ink = ANSWER_GRAY if i == answered else (0, 0, 0)
+        ink_class = is_answer_gray_ink if i == answered else is_black_ink
         worst = max(abs((255 - a[1]) / 255 - (255 - b[1]) / (255 - ink[1]))
                     for a, b in zip(was, now) if a != b)
-        if s.count(now, RED) or worst > 0.2 or s.count(now, ink) < 20:
+        if s.count_ink(now, is_red_ink) or worst > 0.2 or s.count_ink(now, ink_class) < 20:
             raise Failure(f"cell {i}, marked red before saving, does not show the same digit in "
                           f"{'gray' if ink == ANSWER_GRAY else 'black'} after the load "
                           f"(coverage differs by up to {worst:.2f})")
         step(f"cell {i}: red before saving, its own colour after the load (coverage differs by "
              f"up to {worst:.2f})")
-    if s.count(s.digit_pixels(loaded, answered), ANSWER_GRAY) <= 20:
+    if s.count_ink(s.digit_pixels(loaded, answered), is_answer_gray_ink) <= 20:
         raise Failure("the loaded answer is not gray")
     step("the loaded board looks as it did when saved (red marks back in their own colours)")
 

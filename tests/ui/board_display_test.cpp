@@ -8,6 +8,11 @@ using namespace zelvano;
 
 namespace {
 
+// The digits' colours as the design gives them.
+const QColor GivenBlack(0, 0, 0);
+const QColor AnswerGray(128, 128, 128);
+const QColor RepeatRed(255, 0, 0);
+
 // Bank grid 0 as givens, with some cells changed.
 std::string solvedWith(std::initializer_list<std::pair<int, char>> changes) {
     std::string cells(BankGrid0);
@@ -52,7 +57,7 @@ TEST_F(WindowTest, NewShowsTheLevelsGivensInBlackAndNeverTheTopLeftCell) {
         EXPECT_TRUE(panel(1)->text().isEmpty());
         for (int tag = 1; tag <= CellCount; ++tag) {
             const Byte cell = form.state().board[tagToIndex(tag)];
-            EXPECT_EQ(panel(tag)->digitColor(), TForm1::Black);
+            EXPECT_EQ(panel(tag)->digitColor(), GivenBlack);
             EXPECT_EQ(panel(tag)->text(), isGiven(cell) ? QString::number(digitOf(cell)) : "");
         }
         EXPECT_TRUE(findRepeats(form.state().board).ok());
@@ -75,7 +80,7 @@ TEST_F(WindowTest, CheckTurnsTheRepeatsTheModelFindsRed) {
         SCOPED_TRACE(c.what);
         loadGame(boardFrom(c.cells));
         trigger("Check1");
-        EXPECT_EQ(tagsColoured(TForm1::Red), c.red);
+        EXPECT_EQ(tagsColoured(RepeatRed), c.red);
         EXPECT_TRUE(desktop->messages.isEmpty());
     }
 }
@@ -87,18 +92,18 @@ TEST_F(WindowTest, ASolvedBoardEarnsPraiseAndKeepsItsColours) {
     loadGame(boardFrom(cells));
     trigger("Check1");
     EXPECT_EQ(desktop->messages, QStringList{"Good Job!"});
-    EXPECT_EQ(tagsColoured(TForm1::Red).size(), 0u);
-    EXPECT_EQ(tagsColoured(TForm1::Gray).size(), 41u);
+    EXPECT_EQ(tagsColoured(RepeatRed).size(), 0u);
+    EXPECT_EQ(tagsColoured(AnswerGray).size(), 41u);
     trigger("Check1");
     EXPECT_EQ(desktop->messages.size(), 2);
 }
 
 TEST_F(WindowTest, NothingHappensOnAnEmptyOrUnfinishedBoard) {
     trigger("Check1");
-    EXPECT_TRUE(tagsColoured(TForm1::Red).empty());
+    EXPECT_TRUE(tagsColoured(RepeatRed).empty());
     trigger("New1");
     trigger("Check1");
-    EXPECT_TRUE(tagsColoured(TForm1::Red).empty());
+    EXPECT_TRUE(tagsColoured(RepeatRed).empty());
     EXPECT_TRUE(desktop->messages.isEmpty());
 }
 
@@ -108,15 +113,15 @@ TEST_F(WindowTest, RedrawTakesRedOffGivensAndAnswersOnly) {
                        "........C" +
                        std::string(63, '.')));
     trigger("Check1");
-    EXPECT_EQ(tagsColoured(TForm1::Red), (std::vector<int>{1, 5, 9, 18}));
+    EXPECT_EQ(tagsColoured(RepeatRed), (std::vector<int>{1, 5, 9, 18}));
     trigger("Redraw1");
-    EXPECT_EQ(panel(1)->digitColor(), TForm1::Black);
-    EXPECT_EQ(panel(5)->digitColor(), TForm1::Gray);
-    EXPECT_EQ(panel(18)->digitColor(), TForm1::Gray);
-    EXPECT_EQ(panel(9)->digitColor(), TForm1::Red); // hidden, so nobody sees it
+    EXPECT_EQ(panel(1)->digitColor(), GivenBlack);
+    EXPECT_EQ(panel(5)->digitColor(), AnswerGray);
+    EXPECT_EQ(panel(18)->digitColor(), AnswerGray);
+    EXPECT_EQ(panel(9)->digitColor(), RepeatRed); // hidden, so nobody sees it
     EXPECT_TRUE(panel(9)->text().isEmpty());
     trigger("New1");
-    EXPECT_TRUE(tagsColoured(TForm1::Red).empty());
+    EXPECT_TRUE(tagsColoured(RepeatRed).empty());
 }
 
 TEST_F(WindowTest, CellsDescribeThemselvesForScreenReaders) {

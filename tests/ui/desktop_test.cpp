@@ -10,6 +10,29 @@
 #include <QTimer>
 #include <QWindow>
 
+namespace {
+
+// Whether a window's frame, as the window manager drew it, has its centre within a pixel of the
+// screen's, waiting up to three seconds: a window manager frames and moves a window in its own
+// time. Says where the frame is otherwise.
+::testing::AssertionResult frameSitsInTheMiddle(QWidget& window) {
+    const QPoint middle = window.screen()->geometry().center();
+    const bool centred = QTest::qWaitFor(
+        [&] {
+            const QPoint off = window.windowHandle()->frameGeometry().center() - middle;
+            return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+        },
+        3000);
+    if (centred)
+        return ::testing::AssertionSuccess();
+    const QRect frame = window.windowHandle()->frameGeometry();
+    return ::testing::AssertionFailure()
+           << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+           << frame.height() << " on a screen of " << 2 * middle.x() << "x" << 2 * middle.y();
+}
+
+} // namespace
+
 TEST_F(WindowTest, PlainAndErrorBoxesSitInTheMiddleOfTheScreenByTheirFrames) {
     const struct {
         const char* box;
@@ -32,23 +55,25 @@ TEST_F(WindowTest, PlainAndErrorBoxesSitInTheMiddleOfTheScreenByTheirFrames) {
             }
             seen = true;
             EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-            // A window manager frames and moves the box in its own time.
-            const QPoint middle = box->screen()->geometry().center();
-            const bool centred = QTest::qWaitFor(
-                [&] {
-                    const QPoint off = box->windowHandle()->frameGeometry().center() - middle;
-                    return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
-                },
-                3000);
-            const QRect frame = box->windowHandle()->frameGeometry();
-            EXPECT_TRUE(centred) << "frame " << frame.x() << "," << frame.y() << " "
-                                 << frame.width() << "x" << frame.height() << " on a screen of "
-                                 << 2 * middle.x() << "x" << 2 * middle.y();
+            EXPECT_TRUE(frameSitsInTheMiddle(*box));
             box->done(QMessageBox::Ok);
         });
         c.show(real);
         EXPECT_TRUE(seen);
     }
+}
+
+// The About box is placed by the same rule as the message boxes: by its frame, not by its client
+// area, which a title bar would push below the middle.
+TEST_F(WindowTest, TheAboutBoxSitsInTheMiddleOfTheScreenByItsFrame) {
+    desktop->onModal = [](QDialog& box) {
+        box.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_TRUE(frameSitsInTheMiddle(box));
+        box.close();
+    };
+    trigger("About2");
+    EXPECT_EQ(desktop->modalRuns, 1);
 }
 
 TEST_F(WindowTest, ADoubleClickOnTheDonationButtonOpensTheDonationPageOnce) {

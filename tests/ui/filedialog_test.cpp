@@ -1,9 +1,13 @@
-// The real file dialogs of the game's Desktop: what they leave behind in the toolkit.
+// The real file dialogs of the game's Desktop: where they open, and what they leave behind in the
+// toolkit. CTest runs these again on an X server under a window manager and Qt's GTK theme.
+#include "Unit1.h"
 #include "desktop.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QPixmapCache>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +25,8 @@ constexpr int PollLimit = 1000; // ten seconds
 struct Seen {
     bool dialog = false;
     int cacheLimit = -1;
+    bool shown = false; // as a window of its own, not left to stand in for another
+    QRect frame;
 };
 
 // Waits for the next file dialog to be shown, draws it once (so its icons are painted, as on a
@@ -38,6 +44,8 @@ void cancelNextFileDialog(Seen& seen) {
             dialog->grab();
             seen.dialog = true;
             seen.cacheLimit = QPixmapCache::cacheLimit();
+            seen.shown = dialog->isVisible() && QTest::qWaitForWindowExposed(dialog);
+            seen.frame = dialog->frameGeometry();
         }
         if (modal)
             modal->close();
@@ -74,4 +82,35 @@ TEST(FileDialogs, CacheNoPixmapsWhileOpenAndGiveTheCacheItsLimitBack) {
         EXPECT_EQ(QPixmapCache::cacheLimit(), c.limit);
     }
     QPixmapCache::setCacheLimit(limitBefore);
+}
+
+// Over the game window, wherever that is, under every platform theme: the dialog's middle lies
+// inside the window's frame.
+TEST(FileDialogs, OpenOverTheGameWindow) {
+    TForm1 window{nullptr, TForm1::BannerUse::LeaveOut};
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Away from the screen's top-left corner and its middle.
+    window.move(window.screen()->availableGeometry().topLeft() + QPoint(60, 40));
+    QtDesktop desktop;
+    const struct {
+        const char* name;
+        std::function<QString()> open;
+    } cases[] = {
+        {"Save as", [&] { return desktop.saveFileName(&window); }},
+        {"Load", [&] { return desktop.openFileName(&window); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        cancelNextFileDialog(seen);
+        c.open();
+        ASSERT_TRUE(seen.dialog) << "no file dialog was shown";
+        EXPECT_TRUE(seen.shown) << "the file dialog is not a window of the game's";
+        const QRect game = window.frameGeometry();
+        EXPECT_TRUE(game.contains(seen.frame.center()))
+            << "dialog at " << seen.frame.x() << "," << seen.frame.y() << " " << seen.frame.width()
+            << "x" << seen.frame.height() << ", game window at " << game.x() << "," << game.y()
+            << " " << game.width() << "x" << game.height();
+    }
 }

@@ -7,8 +7,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace zelvano;
 
@@ -29,31 +30,52 @@ TEST_F(WindowTest, CellsSitInBoxesWithGapsBetweenThem) {
 
 namespace {
 
-// A cell's face drawn directly, as the classic look has it: white in a raised double bevel of the
-// palette's colours, for a device pixel ratio.
-QImage drawnFace(const QPalette& palette, qreal ratio) {
-    const QRect cell(0, 0, CellPanel::Side, CellPanel::Side);
-    QPixmap face((QSizeF(cell.size()) * ratio).toSize());
-    face.setDevicePixelRatio(ratio);
-    QPainter painter(&face);
-    painter.fillRect(cell, classic::PanelWhite);
-    classic::drawDoubleBevel(painter, cell, palette, classic::Bevel::Raised);
-    painter.end();
-    return face.toImage().convertToFormat(QImage::Format_RGB32);
+// Checks a cell's face as the design has it: white, inside a raised one-pixel bevel (lit on the
+// left and top, in shadow on the right and bottom) with a sunken one inside that, every pixel of
+// the bevels as many device pixels wide as the screen's scale. The corners, where the edges meet,
+// are left out.
+void expectCellFace(const QImage& shown, int ratio, const QColor& light, const QColor& shadow) {
+    const int side = 60 * ratio;
+    ASSERT_EQ(shown.size(), QSize(side, side));
+    const int middle = side / 2;
+    const int last = side - 1;
+    for (int step = 0; step < ratio; ++step) {
+        SCOPED_TRACE(step);
+        const int outer = step;
+        const int inner = ratio + step;
+        EXPECT_EQ(QColor(shown.pixel(outer, middle)), light) << "outer left edge";
+        EXPECT_EQ(QColor(shown.pixel(middle, outer)), light) << "outer top edge";
+        EXPECT_EQ(QColor(shown.pixel(last - outer, middle)), shadow) << "outer right edge";
+        EXPECT_EQ(QColor(shown.pixel(middle, last - outer)), shadow) << "outer bottom edge";
+        EXPECT_EQ(QColor(shown.pixel(inner, middle)), shadow) << "inner left edge";
+        EXPECT_EQ(QColor(shown.pixel(middle, inner)), shadow) << "inner top edge";
+        EXPECT_EQ(QColor(shown.pixel(last - inner, middle)), light) << "inner right edge";
+        EXPECT_EQ(QColor(shown.pixel(middle, last - inner)), light) << "inner bottom edge";
+    }
+    int notWhite = 0;
+    for (int y = 2 * ratio; y < side - 2 * ratio; ++y)
+        for (int x = 2 * ratio; x < side - 2 * ratio; ++x)
+            notWhite += QColor(shown.pixel(x, y)) != QColor(255, 255, 255);
+    EXPECT_EQ(notWhite, 0) << "pixels of the face inside the bevels that are not white";
 }
 
 } // namespace
 
 // The cells share one face drawn ahead; it must stay what each cell would draw for itself, at the
 // screen's scale (CTest runs this again at scale 2) and in the board's colours when they change.
+// In the default light look, the bevels are white and gray 159.
 TEST_F(WindowTest, AnEmptyCellShowsItsWhiteFaceInTheBoardsBevelAtEveryScale) {
+    // At the designed size, which a screen at scale 2 may be too small for.
+    form.resize(551, 670 + form.menuBar()->height());
+    QCoreApplication::processEvents();
     CellPanel* cell = panel(41);
     ASSERT_NE(cell, nullptr);
     const auto shown = [cell] {
         return cell->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
-    const qreal ratio = cell->devicePixelRatioF();
-    EXPECT_EQ(shown(), drawnFace(cell->palette(), ratio));
+    const int ratio = qRound(cell->devicePixelRatioF());
+    ASSERT_EQ(cell->devicePixelRatioF(), ratio) << "written for whole scales";
+    expectCellFace(shown(), ratio, QColor(255, 255, 255), QColor(159, 159, 159));
 
     auto* board = form.findChild<BoardPanel*>();
     ASSERT_NE(board, nullptr);
@@ -61,9 +83,7 @@ TEST_F(WindowTest, AnEmptyCellShowsItsWhiteFaceInTheBoardsBevelAtEveryScale) {
     const QColor light(0x2a, 0x9d, 0x5c);
     palette.setColor(QPalette::Light, light);
     board->setPalette(palette);
-    const QImage relit = shown();
-    EXPECT_EQ(relit, drawnFace(cell->palette(), ratio));
-    EXPECT_EQ(QColor(relit.pixel(0, relit.height() / 2)), light) << "the outer bevel's lit edge";
+    expectCellFace(shown(), ratio, light, QColor(159, 159, 159));
 }
 
 TEST_F(WindowTest, ClientAreaHoldsTheBoardAndTheStripBelowIt) {
@@ -90,6 +110,60 @@ TEST_F(WindowTest, WideningTheWindowStretchesOnlyTheStrip) {
     EXPECT_EQ(strip->width(), 751);
     EXPECT_EQ(form.findChild<QFrame*>(QStringLiteral("Panel2"))->pos(), QPoint(488, 86));
     EXPECT_EQ(panel(81)->pos(), QPoint(490, 490));
+}
+
+// Smaller than designed, the window draws the board smaller, with its digits, notes and gaps in
+// proportion, so that every row stays above the strip and the donation button in view; below the
+// board's smallest size it scrolls. Sizes of the client area: the designed one, a 800 x 600
+// screen's under a title bar, a wide and low maximised window, a narrow one, and one too small.
+TEST_F(WindowTest, ASmallWindowShowsTheWholeBoardAboveTheStripAndTheDonationButton) {
+    const struct {
+        const char* window;
+        QSize client;
+        int cell;        // the cells' side
+        QPoint lastCell; // P81's place
+        QPoint donation; // Panel2's place in the strip
+        QSize content;   // the client, scrolled where larger than the window
+        QPoint note;     // a note label's place in its cell
+    } cases[] = {
+        {"designed", {551, 670}, 60, {490, 490}, {488, 86}, {551, 670}, {4, 3}},
+        {"800 x 600 with a title bar", {551, 558}, 47, {384, 384}, {488, 86}, {551, 558}, {3, 2}},
+        {"wide and low", {1093, 540}, 45, {368, 368}, {488, 86}, {1093, 540}, {3, 2}},
+        {"narrow", {400, 670}, 43, {352, 352}, {337, 86}, {400, 670}, {3, 2}},
+        {"smaller than the board at its least",
+         {300, 300},
+         36,
+         {294, 294},
+         {267, 86},
+         {330, 450},
+         {2, 2}},
+    };
+    auto* client = form.findChild<QWidget*>(QStringLiteral("client"));
+    auto* strip = form.findChild<QFrame*>(QStringLiteral("Panel1"));
+    auto* donation = form.findChild<QFrame*>(QStringLiteral("Panel2"));
+    auto* scroller = form.findChild<QScrollArea*>();
+    ASSERT_TRUE(client && strip && donation && scroller);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        form.resize(c.client.width(), c.client.height() + form.menuBar()->height());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form.centralWidget()->size(), c.client);
+        EXPECT_EQ(client->size(), c.content);
+        EXPECT_EQ(panel(1)->geometry(), QRect(0, 0, c.cell, c.cell));
+        EXPECT_EQ(panel(81)->geometry(), QRect(c.lastCell, QSize(c.cell, c.cell)));
+        EXPECT_EQ(strip->geometry(), QRect(0, c.content.height() - 118, c.content.width(), 118));
+        EXPECT_EQ(donation->pos(), c.donation);
+        EXPECT_GE(strip->y(), panel(81)->geometry().bottom() + 3) << "the strip covers the board";
+        const QRect picture(donation->mapTo(client, QPoint(1, 1)), QSize(62, 31));
+        EXPECT_TRUE(client->rect().contains(picture)) << "the donation button is cut off";
+        const bool scrolls = c.content != c.client;
+        EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), scrolls);
+        EXPECT_EQ(noteLabel(81)->pos(), c.note);
+        const QImage face = panel(41)->grab().toImage();
+        ASSERT_EQ(face.size(), QSize(c.cell, c.cell) * panel(41)->devicePixelRatio());
+        EXPECT_EQ(QColor(face.pixel(0, face.height() / 2)), QColor(255, 255, 255));
+        EXPECT_EQ(QColor(face.pixel(face.width() - 1, face.height() / 2)), QColor(159, 159, 159));
+    }
 }
 
 TEST_F(WindowTest, StartsEmptyAtLevelOneInPlayMode) {

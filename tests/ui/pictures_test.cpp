@@ -136,7 +136,8 @@ private:
 TEST(WindowIcon, WaitsForTheFirstFrameHoweverLongItTakesToPaint) {
     constexpr qint64 quietAfterFrameMs = 50; // well within the window's tenth of a second
     TForm1 window{nullptr, TForm1::BannerUse::LeaveOut};
-    const SlowFirstPaint slow(window.centralWidget());
+    // The client area, under the menu bar: the board and the strip.
+    const SlowFirstPaint slow(window.findChild<QWidget*>(QStringLiteral("client")));
     qint64 iconAfterFrameMs = -1;
     QObject::connect(&window, &QWidget::windowIconChanged, &window,
                      [&] { iconAfterFrameMs = slow.painted() ? slow.msSinceFramePainted() : 0; });
@@ -180,8 +181,9 @@ TEST(Pictures, TheProgramIconAnswersAsTheMarksPicturesWouldAtEveryScale) {
         const QPixmap shown = icon.pixmap(size);
         const QPixmap expected = held.pixmap(size);
         EXPECT_EQ(shown.devicePixelRatio(), expected.devicePixelRatio());
-        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
-                  expected.toImage().convertToFormat(QImage::Format_ARGB32));
-        EXPECT_EQ(paintedAtTwice(icon, side), paintedAtTwice(held, side));
+        // The marks' edges are translucent: compared as pixmaps hold them, premultiplied.
+        EXPECT_EQ(pixels::differingPixels(shown.toImage(), expected.toImage()), 0);
+        EXPECT_EQ(pixels::differingPixels(paintedAtTwice(icon, side), paintedAtTwice(held, side)),
+                  0);
     }
 }

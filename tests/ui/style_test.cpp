@@ -1,6 +1,7 @@
 // The program's style reads the menu bar's extension arrow late, and it is still the arrow, at
 // whatever scale the screen has (CTest runs this again at scale 2).
 #include "menubarstyle.h"
+#include "pixels.h"
 
 #include <QApplication>
 #include <QImage>
@@ -38,8 +39,12 @@ TEST(MenuBarStyle, TheExtensionArrowIsTheDesktopStylesOwnAtEverySizeAtEveryScale
     for (int side : {8, 16, 24, 32}) {
         SCOPED_TRACE(side);
         EXPECT_EQ(late.actualSize(QSize(side, side)), own.actualSize(QSize(side, side)));
-        EXPECT_EQ(late.pixmap(side, side).toImage(), own.pixmap(side, side).toImage());
-        EXPECT_EQ(late.pixmap(side, side, QIcon::Disabled).toImage(),
-                  own.pixmap(side, side, QIcon::Disabled).toImage());
+        // The arrow's edge is translucent: compared as a pixmap holds it, premultiplied.
+        EXPECT_EQ(pixels::differingPixels(late.pixmap(side, side).toImage(),
+                                          own.pixmap(side, side).toImage()),
+                  0);
+        EXPECT_EQ(pixels::differingPixels(late.pixmap(side, side, QIcon::Disabled).toImage(),
+                                          own.pixmap(side, side, QIcon::Disabled).toImage()),
+                  0);
     }
 }
