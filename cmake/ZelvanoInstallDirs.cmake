@@ -8,6 +8,7 @@
 set(CMAKE_INSTALL_BINDIR games CACHE PATH "User executables (games, where Debian keeps games)")
 set(CMAKE_INSTALL_DOCDIR share/doc/zelvano CACHE PATH "Documentation root (share/doc/zelvano)")
 include(GNUInstallDirs)
+set(ZELVANO_MODULES_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/zelvano")
 # Folders made by installing are open to read whatever the umask of whoever builds: a package's
 # folders must not depend on it.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -2,16 +2,11 @@
 #pragma once
 
 #include "classiclook.h"
+#include "urlopener.h"
 
 #include <QDialog>
-#include <QUrl>
-
-#include <functional>
 
 class QLabel;
-
-// Hands an address to the user's browser or mail program.
-using UrlOpener = std::function<void(const QUrl&)>;
 
 // Made anew for each showing and shown modally; the caller destroys it when exec() returns,
 // e.g. by keeping it on the stack.

@@ -1,6 +1,6 @@
 // Draws the program picture and the donation button of Zelvano at one, two and three times their
 // size (Qt's "@2x" and "@3x" names), the mark for title bars at the sizes they ask for, and the
-// desktop icons. Usage: drawpictures <src/about folder>
+// desktop icons, into the project's folders for them. Usage: drawpictures <project folder>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -191,27 +191,26 @@ bool save(const QImage& image, const QString& path, const char* format, int qual
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: drawpictures <src/about folder>\n");
+        std::fprintf(stderr, "usage: drawpictures <project folder>\n");
         return 2;
     }
-    const QString dir = QString::fromLocal8Bit(argv[1]);
+    const QString project = QString::fromLocal8Bit(argv[1]);
+    const QString pictures = project + "/src/pictures/images";
+    const QString icons = project + "/desktop/icons";
     bool ok = true;
     for (int times : Renditions) {
         const QString suffix = times == 1 ? QString() : QStringLiteral("@%1x").arg(times);
-        ok = save(programPicture(times), dir + "/pictures/program" + suffix + ".jpg", "JPEG", 95) &&
-             ok;
-        ok = save(toPalette(donateButton(times)), dir + "/pictures/donate" + suffix + ".png",
-                  "PNG") &&
+        ok = save(programPicture(times), pictures + "/program" + suffix + ".jpg", "JPEG", 95) && ok;
+        ok = save(toPalette(donateButton(times)), pictures + "/donate" + suffix + ".png", "PNG") &&
              ok;
     }
     for (int side : {16, 24, 32, 48, 64, 128, 256})
-        ok = save(markIcon(side), dir + QStringLiteral("/pictures/mark-%1.png").arg(side), "PNG") &&
-             ok;
+        ok = save(markIcon(side), pictures + QStringLiteral("/mark-%1.png").arg(side), "PNG") && ok;
     for (int side : {48, 64, 128, 256}) {
-        const QString folder = dir + QStringLiteral("/desktop/icons/%1x%1").arg(side);
+        const QString folder = icons + QStringLiteral("/%1x%1").arg(side);
         ok = QDir().mkpath(folder) && save(markIcon(side), folder + "/zelvano.png", "PNG") && ok;
     }
-    ok = QDir().mkpath(dir + "/desktop/icons/scalable") &&
-         saveScalableIcon(dir + "/desktop/icons/scalable/zelvano.svg") && ok;
+    ok = QDir().mkpath(icons + "/scalable") && saveScalableIcon(icons + "/scalable/zelvano.svg") &&
+         ok;
     return ok ? 0 : 1;
 }

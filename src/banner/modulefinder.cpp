@@ -1,7 +1,5 @@
 #include "modulefinder.h"
 
-#include "aboutconfig.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>

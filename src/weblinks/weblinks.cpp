@@ -1,6 +1,6 @@
 #include "weblinks.h"
 
-#include "aboutconfig.h"
+#include "weblinksconfig.h"
 
 namespace zelvano::web {
 

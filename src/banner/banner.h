@@ -5,8 +5,8 @@
 // host has answered, and only where it can run without taking the game down with it.
 #pragma once
 
-#include "aboutdlg.h"
 #include "hostcheck/hostcheckapi.h"
+#include "urlopener.h"
 #include "webview/webviewapi.h"
 
 #include <QObject>

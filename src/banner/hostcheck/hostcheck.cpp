@@ -4,8 +4,6 @@
 #include "environmentproxy.h"
 #include "hostcheckapi.h"
 
-#include "aboutconfig.h"
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
