@@ -12,7 +12,7 @@ QUrl webSite();        // the web site as the About box opens it
 QString mailAddress(); // the maker's e-mail address
 QUrl mailTo();         // "mailto:" + mailAddress()
 QUrl donationPage();   // the payment service's donation form for the maker's account
-QString versionText(); // "0.1.0.2"
+QString versionText(); // the project's version, as CMakeLists.txt gives it
 
 // The donation page exactly as the payment service documents it. QUrl keeps "%40" but, as
 // RFC 3986 allows, turns the escaped unreserved "%2e" and "%2d" into "." and "-".
