@@ -30,6 +30,7 @@ Prints one line "long-game: key=value ..." at the end. Exit status: 0 measured, 
 
 import argparse
 import ctypes
+import functools
 import os
 import random
 import shutil
@@ -44,7 +45,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 # Found through the path set above, hence after it.
 from e2e_play import (FILE, FILE_LOAD, FILE_NEW, FILE_SAVE, SKIP, TOOLS,  # noqa: E402
-                      TOOLS_CHECK, Failure, Session, Skip, step)
+                      TOOLS_CHECK, Failure, Session, Skip, step, wait_for)
 
 # An action that does not finish in this long has gone wrong; the slowest, a file dialog on a
 # busy machine, takes about a second.
@@ -188,15 +189,8 @@ class X:
                 raise Failure(f"cannot type {char!r} (in {text!r})")
 
 
-def wait(what, probe, timeout=ACTION_WAIT):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(POLL)
+# The end-to-end test's wait, at the pace of a long game.
+wait = functools.partial(wait_for, timeout=ACTION_WAIT, poll=POLL)
 
 
 def vm_kib(pid, key):

@@ -1,6 +1,7 @@
 #include "banner.h"
 
 #include "httpstub.h"
+#include "modal.h"
 #include "strip.h"
 
 #include <QApplication>
@@ -70,10 +71,8 @@ class ModalWatch : public QObject {
 public:
     ModalWatch() {
         connect(&timer_, &QTimer::timeout, this, [this] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
+            if (modal::closeAny())
                 ++seen;
-                box->close();
-            }
         });
         timer_.start(20);
     }

@@ -2,9 +2,9 @@
 // strip that is never shown, prints "up" or "down" once the host check has ended, then whether the
 // check's module was loaded for it, and quits. Tests start it with an environment of their own.
 #include "banner.h"
+#include "mappedlibraries.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFrame>
 #include <QTimer>
 
@@ -14,10 +14,7 @@ namespace {
 
 constexpr int giveUpMs = 30000;
 
-bool hostCheckLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("zelvano_hostcheck");
-}
+bool hostCheckLoaded() { return isMapped("zelvano_hostcheck"); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "banner.h"
 
 #include "httpstub.h"
+#include "mappedlibraries.h"
 #include "scopedenv.h"
 #include "strip.h"
 
@@ -34,12 +35,7 @@ namespace {
 // Long enough for the check's own 15 s limit on a host that never finishes its answer.
 constexpr int checkTimeoutMs = 40000;
 
-bool engineMapped() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    return maps.readAll().contains("libQt6WebEngine");
-}
+bool engineMapped() { return isMapped("libQt6WebEngine"); }
 
 // A hostile host: it answers at once and then sends one more header line every few
 // milliseconds, never ending its answer, so the connection is never quiet.

@@ -35,6 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
 from e2e_play import (CELL, CLIENT_H, CLIENT_W, FILE, FILE_NEW, SKIP, WAIT,  # noqa: E402
                       WINDOW_GRAY, Failure, Session, Skip, run, step, wait_for)
+from processes import children_running, mapped_files  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1024, 768
 DESIGNED = (244, 150)
@@ -338,29 +339,6 @@ def enter_private_network(host, folder):
     return certificate, key
 
 
-def mapped_files(pid):
-    with open(f"/proc/{pid}/maps") as maps:
-        return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6}
-
-
-def engine_processes(pid):
-    """The web engine's helper processes that the program started."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rpartition(")")[2].split()[1])
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                command = f.read()
-        except (OSError, ValueError, IndexError):
-            continue
-        if parent == pid and b"QtWebEngineProcess" in command:
-            found.append(int(entry))
-    return found
-
-
 def check_web_module(s, server, module):
     wait_for("the program to ask for the banner page",
              lambda: BANNER_PATH in server.requests, timeout=60)
@@ -371,7 +349,7 @@ def check_web_module(s, server, module):
     # The engine's own process comes once the view is made; the view draws without GL, so the
     # main window stays the one it was.
     wait_for("the web engine's process to start",
-             lambda: (s.check_alive(), engine_processes(s.app.pid))[1], timeout=60)
+             lambda: (s.check_alive(), children_running(s.app.pid, "QtWebEngineProcess"))[1], timeout=60)
     windows = s.main_windows()
     if windows != [s.main]:
         raise Failure(f"main windows 0x{s.main:x} before the view, {windows} with it")

@@ -67,8 +67,9 @@ def step(message):
     print(f"[{time.monotonic() - START:6.1f}s] {message}", flush=True)
 
 
-def wait_for(what, probe, timeout=WAIT):
-    """Polls probe() until it returns something truthy; fails naming what never happened."""
+def wait_for(what, probe, timeout=WAIT, poll=POLL):
+    """Polls probe() every poll seconds until it returns something truthy; fails naming what
+    never happened."""
     deadline = time.monotonic() + timeout
     while True:
         value = probe()
@@ -76,7 +77,7 @@ def wait_for(what, probe, timeout=WAIT):
             return value
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(POLL)
+        time.sleep(poll)
 
 
 class Image:

@@ -36,20 +36,18 @@ Exit status: 0 passed, 1 failed, 77 skipped (no X server could be started here).
 """
 
 import os
-import signal
 import stat
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
-from e2e_play import (FILE_LOAD, FILE_SAVE, POLL, WAIT, WINDOW_GRAY, Failure,  # noqa: E402
-                      Session, Skip, run, step, wait_for)
+from e2e_play import (FILE_LOAD, FILE_SAVE, WAIT, WINDOW_GRAY, Failure, Session,  # noqa: E402
+                      Skip, run, step, wait_for)
+from processes import end_process, mapped_files, started_with_home  # noqa: E402
 
 IMAGE_DECODERS = "/imageformats/"
 BUS_PROGRAMS = ("dbus-daemon", "dbus-launch")
 # How long a bus process ended at the end may take to go before it is killed.
-BUS_END_S = 5.0
 # The player's own choice of the X11 platform's GL, which the program overrides for a moment at
 # start and must put back.
 PLAYER_GL_INTEGRATION = "xcb_glx"
@@ -105,25 +103,7 @@ class StartSession(Session):
 
     def bus_processes(self):
         """The bus processes started from this session, as (pid, name)."""
-        if not self.env:
-            return []
-        home = f"HOME={self.env['HOME']}".encode()
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/comm") as f:
-                    name = f.read().strip()
-                if name not in BUS_PROGRAMS:
-                    continue
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    environment = f.read().split(b"\0")
-            except OSError:  # gone meanwhile, or another user's
-                continue
-            if home in environment:
-                found.append((int(entry), name))
-        return found
+        return started_with_home(BUS_PROGRAMS, self.env["HOME"]) if self.env else []
 
     def stop(self):
         left = self.bus_processes()
@@ -132,25 +112,7 @@ class StartSession(Session):
             end_process(pid)
 
     def mapped_files(self):
-        with open(f"/proc/{self.app.pid}/maps") as maps:
-            return {line.split(None, 5)[5].strip() for line in maps
-                    if len(line.split(None, 5)) == 6}
-
-
-def end_process(pid):
-    """Ends a process that is not this one's child: asks, then kills it if it is still there."""
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        try:
-            os.kill(pid, sig)
-        except ProcessLookupError:
-            return
-        deadline = time.monotonic() + BUS_END_S
-        while time.monotonic() < deadline:
-            try:
-                os.kill(pid, 0)
-            except ProcessLookupError:
-                return
-            time.sleep(POLL)
+        return mapped_files(self.app.pid)
 
 
 def first_paint(s):

@@ -37,8 +37,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
 from e2e_play import (WAIT, WINDOW_GRAY, Failure, run_from_command_line, step,  # noqa: E402
                       wait_for)
-from e2e_start import (StartSession, donation_opens_with_players_environment,  # noqa: E402
-                       end_process)
+from e2e_start import StartSession, donation_opens_with_players_environment  # noqa: E402
+from processes import end_process, started_with_home  # noqa: E402
 
 # What a session with accessibility starts, by the names the kernel keeps (15 characters).
 SESSION_PROGRAMS = ("dbus-daemon", "dbus-launch", "at-spi-bus-laun", "at-spi2-registr")
@@ -168,25 +168,7 @@ class BusSession(StartSession):
 
     def session_processes(self):
         """What the session started besides the program: the bus and what it started."""
-        if not self.env:
-            return []
-        home = f"HOME={self.env['HOME']}".encode()
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/comm") as f:
-                    name = f.read().strip()
-                if name not in SESSION_PROGRAMS:
-                    continue
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    environment = f.read().split(b"\0")
-            except OSError:  # gone meanwhile, or another user's
-                continue
-            if home in environment:
-                found.append((int(entry), name))
-        return found
+        return started_with_home(SESSION_PROGRAMS, self.env["HOME"]) if self.env else []
 
     def stop(self):
         if self.pixels is not None:

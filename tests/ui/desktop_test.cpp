@@ -1,6 +1,7 @@
 // The real message boxes, and a double-click on the donation button.
 #include "windowfixture.h"
 
+#include "modal.h"
 #include "weblinks.h"
 
 #include <QApplication>
@@ -46,13 +47,10 @@ TEST_F(WindowTest, PlainAndErrorBoxesSitInTheMiddleOfTheScreenByTheirFrames) {
         QtDesktop real;
         bool seen = false;
         QTimer::singleShot(0, &form, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = modal::upOrCloseOthers<QMessageBox>();
             EXPECT_NE(box, nullptr) << "no message box came up";
-            if (!box) {
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
+            if (!box)
                 return;
-            }
             seen = true;
             EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
             EXPECT_TRUE(frameSitsInTheMiddle(*box));

@@ -2,6 +2,7 @@
 // toolkit. CTest runs these again on an X server under a window manager and Qt's GTK theme.
 #include "Unit1.h"
 #include "desktop.h"
+#include "modal.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -36,8 +37,7 @@ void cancelNextFileDialog(Seen& seen) {
     auto* poll = new QTimer(qApp);
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, &seen] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog && ++*tries < PollLimit)
             return;
         if (dialog) {
@@ -47,8 +47,7 @@ void cancelNextFileDialog(Seen& seen) {
             seen.shown = dialog->isVisible() && QTest::qWaitForWindowExposed(dialog);
             seen.frame = dialog->frameGeometry();
         }
-        if (modal)
-            modal->close();
+        modal::closeAny();
         poll->deleteLater();
     });
     poll->start(PollMs);

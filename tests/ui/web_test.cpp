@@ -3,11 +3,12 @@
 
 #include "aboutdlg.h"
 #include "banner.h"
+#include "mappedlibraries.h"
+#include "modal.h"
 #include "scopedenv.h"
 #include "weblinks.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -78,15 +79,11 @@ TEST(AboutBoxShowing, IsModalFreshAndDestroyedWhenClosed) {
     std::vector<QPointer<QDialog>> seen;
     for (int showing = 0; showing < 2; ++showing) {
         QTimer::singleShot(0, &form, [&] {
-            auto* box = form.findChild<TAboutBox*>();
+            auto* box = modal::upOrCloseOthers<TAboutBox>();
             EXPECT_NE(box, nullptr) << "About ran no About box";
-            if (!box) {
-                // Whatever else is up ends its modal run, so the test fails instead of hanging.
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
+            if (!box)
                 return;
-            }
-            EXPECT_EQ(QApplication::activeModalWidget(), box);
+            EXPECT_EQ(box->parent(), &form);
             EXPECT_TRUE(box->isVisible());
             seen.emplace_back(box);
             box->close();
@@ -126,10 +123,7 @@ int closedLoopbackPort() {
     return port;
 }
 
-bool hostCheckLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("zelvano_hostcheck");
-}
+bool hostCheckLoaded() { return isMapped("zelvano_hostcheck"); }
 
 // The global thread pool with one thread for one scope: tasks then run one after the other, in
 // the order they were queued.
