@@ -2,12 +2,14 @@
 
 #include "placement.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -35,7 +37,27 @@ private:
     int limit_;
 };
 
+// However a dialog or box is closed (Return, Escape, a click), the window that was active when it
+// opened is active again afterwards. A window manager need not hand the focus back by itself, and
+// where it does not, a screen reader loses the game until the player finds it again.
+class FocusReturn {
+public:
+    FocusReturn() : window_(QApplication::activeWindow()) {}
+    ~FocusReturn() {
+        if (window_ && window_->isVisible()) {
+            window_->raise();
+            window_->activateWindow();
+        }
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
 QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+    const FocusReturn focusReturn;
     const PixmapCachePause pause;
     QFileDialog dialog(parent);
     // Qt's own dialog, which opens over the game window under every platform theme; the GTK
@@ -84,6 +106,7 @@ QString QtDesktop::openFileName(QWidget* parent) {
 
 QString QtDesktop::askText(QWidget* parent, const QString& caption, const QString& prompt,
                            const QString& defaultText) {
+    const FocusReturn focusReturn;
     bool ok = false;
     const QString text =
         QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
@@ -91,17 +114,22 @@ QString QtDesktop::askText(QWidget* parent, const QString& caption, const QStrin
 }
 
 void QtDesktop::showMessage(const QString& text) {
+    const FocusReturn focusReturn;
     CentredMessageBox box(nullptr, QMessageBox::NoIcon, text);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
 void QtDesktop::showError(QWidget* parent, const QString& text) {
+    const FocusReturn focusReturn;
     CentredMessageBox box(parent, QMessageBox::Critical, text);
     box.exec();
 }
 
-void QtDesktop::runModal(QDialog& dialog) { dialog.exec(); }
+void QtDesktop::runModal(QDialog& dialog) {
+    const FocusReturn focusReturn;
+    dialog.exec();
+}
 
 namespace {
 

@@ -4,10 +4,18 @@
 #include "desktop.h"
 #include "modal.h"
 
+#include "aboutdlg.h"
+
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmapCache>
+#include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -53,7 +61,87 @@ void cancelNextFileDialog(Seen& seen) {
     poll->start(PollMs);
 }
 
+// Once the next modal box is up and on screen, closes it as a player would; gives up, closing
+// whatever is open, after PollLimit tries.
+void closeNextModal(const std::function<void(QWidget&)>& close, bool& seen) {
+    auto* poll = new QTimer(qApp);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, close, &seen] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!(box && box->isVisible() && QApplication::activeWindow() == box) &&
+            ++*tries < PollLimit)
+            return;
+        poll->deleteLater();
+        if (!box)
+            return;
+        seen = true;
+        close(*box);
+        modal::closeAny();
+    });
+    poll->start(PollMs);
+}
+
+void clickButton(QWidget& box, QDialogButtonBox::StandardButton which) {
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* button = buttons->button(which);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 } // namespace
+
+// However a dialog or box is closed, the game window is the active one again afterwards, so that
+// the keyboard and a screen reader are back with the game.
+TEST(Dialogs, HandTheFocusBackToTheGameWindowHoweverTheyAreClosed) {
+    TForm1 window{nullptr, TForm1::BannerUse::LeaveOut};
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QtDesktop desktop;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString game = folder.filePath(QStringLiteral("game.SDO"));
+    auto typeNameAndReturn = [game](QWidget& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(game);
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    auto key = [](Qt::Key which) {
+        return [which](QWidget& box) { QTest::keyClick(&box, which); };
+    };
+    TAboutBox about(&window, [](const QUrl&) {});
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        std::function<void(QWidget&)> close;
+    } cases[] = {
+        {"Save as, Return", [&] { desktop.saveFileName(&window); }, typeNameAndReturn},
+        {"Load, Return", [&] { desktop.openFileName(&window); }, typeNameAndReturn},
+        {"Load, Escape", [&] { desktop.openFileName(&window); }, key(Qt::Key_Escape)},
+        {"message box, Return", [&] { desktop.showMessage(QStringLiteral("Good Job!")); },
+         key(Qt::Key_Return)},
+        {"error box, a click on OK", [&] { desktop.showError(&window, QStringLiteral("No.")); },
+         [](QWidget& box) { clickButton(box, QDialogButtonBox::Ok); }},
+        {"input box, a click on Cancel",
+         [&] { desktop.askText(&window, QStringLiteral("User define"), QString(), QString()); },
+         [](QWidget& box) { clickButton(box, QDialogButtonBox::Cancel); }},
+        {"About box, Escape", [&] { desktop.runModal(about); }, key(Qt::Key_Escape)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        closeNextModal(c.close, seen);
+        c.open();
+        EXPECT_TRUE(seen) << "no dialog came up";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }))
+            << "the active window is "
+            << (QApplication::activeWindow()
+                    ? QApplication::activeWindow()->objectName().toStdString()
+                    : std::string("none"));
+    }
+}
 
 // Every file dialog builds its icons afresh, and Qt caches their pixmaps under keys no later
 // dialog can find; over a long game they would pile up. So the cache takes nothing while a
