@@ -8,9 +8,11 @@
 #include "classiclook.h"
 #include "gamefile.h"
 #include "levels.h"
+#include "menubarkeys.h"
 #include "pictures.h"
 #include "placement.h"
 #include "play.h"
+#include "popupguard.h"
 #include "puzzle.h"
 #include "weblinks.h"
 
@@ -119,6 +121,15 @@ std::filesystem::path toPath(const QString& fileName) {
 
 QString digitText(Byte cell) { return QString::number(digitOf(cell)); }
 
+// What a check that found repeats tells a screen reader's player.
+QString repeatsFound(int cells) {
+    if (cells == 0)
+        return QStringLiteral("No digit repeats");
+    if (cells == 1)
+        return QStringLiteral("1 cell repeats a digit");
+    return QStringLiteral("%1 cells repeat a digit").arg(cells);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent, BannerUse bannerUse)
@@ -135,6 +146,7 @@ TForm1::TForm1(QWidget* parent, BannerUse bannerUse)
     client->installEventFilter(this);
     setCentralWidget(scrolledWhenTooSmall(client));
 
+    announcer_ = new Announcer(client);
     buildBoard(client);
     board_ = client->findChild<BoardPanel*>();
     buildStrip(client);
@@ -163,8 +175,7 @@ void TForm1::buildBoard(QWidget* client) {
     for (int index = 0; index < CellCount; ++index) {
         const int tag = indexToTag(index);
         CellPanel* panel = board->cell(index);
-        panel->setAccessibleName(
-            QStringLiteral("Row %1, column %2").arg(rowOf(index) + 1).arg(columnOf(index) + 1));
+        panel->setAccessibleDescription(cellPlace(rowOf(index), columnOf(index)));
         connect(panel, &CellPanel::released, this,
                 [this](CellPanel* sender, Qt::MouseButton button, QPoint position) {
                     guarded([&] { P01MouseUp(sender, button, position); });
@@ -254,6 +265,7 @@ void TForm1::buildMenus() {
     popAnswer_ =
         buildPopup(QStringLiteral("popAnswer"), QStringLiteral("Answer"), QStringLiteral("empty"),
                    QStringLiteral("empty1"), QStringLiteral("1"), &TForm1::empty1Click);
+    popupGuard_ = new PopupClickGuard(this);
     popNote_ =
         buildPopup(QStringLiteral("popNote"), QStringLiteral("Note"), QStringLiteral("Clear"),
                    QStringLiteral("clearall1"), QStringLiteral("2"), &TForm1::N12Click);
@@ -348,6 +360,7 @@ void TForm1::showEvent(QShowEvent* event) {
     placement_->place();
     if (QWindow* window = windowHandle()) {
         window->installEventFilter(this);
+        new MenuBarKeys(*menuBar(), *window);
         connect(window, &QWindow::screenChanged, this, &TForm1::showDonationPicture);
     }
     firstFrame_ = new QTimer(this);
@@ -389,22 +402,21 @@ void TForm1::setCellText(int tag, const QString& text) {
     describeCell(tag);
 }
 
-// Keeps the cell's spoken description in step with what it shows, for screen readers.
+// Keeps the cell's accessible name, which a screen reader reads as it reviews the board, in step
+// with what the cell shows.
 void TForm1::describeCell(int tag) {
     CellPanel* panel = panels_[tagToIndex(tag)];
-    const Byte cell = state_.board[tagToIndex(tag)];
-    QString description = QStringLiteral("Empty");
-    if (!panel->text().isEmpty()) {
-        const QString kind = isAnswer(cell)  ? QStringLiteral("Answer ")
-                             : isGiven(cell) ? QStringLiteral("Given ")
-                                             : QString();
-        description = kind + panel->text();
-    }
-    const QString notes = panel->noteLabel()->text().trimmed();
-    if (!notes.isEmpty())
-        description += QStringLiteral(", notes ") + notes;
-    if (panel->accessibleDescription() != description)
-        panel->setAccessibleDescription(description);
+    const ShownCell shown{panel->text(), isAnswer(state_.board[tagToIndex(tag)]),
+                          panel->noteLabel()->text(), panel->digitColor() == Red};
+    const QString name = spokenCell(shown);
+    if (panel->accessibleName() != name)
+        panel->setAccessibleName(name);
+}
+
+// What a choice from a popup left in its cell, said for a player who cannot see it.
+void TForm1::announceCell(int tag) {
+    if (tag != 0)
+        announcer_->announce(panels_[tagToIndex(tag)]->accessibleName());
 }
 
 void TForm1::ClearBoard() {
@@ -425,7 +437,10 @@ void TForm1::showBoard() {
     Redraw1Click();
 }
 
-void TForm1::SetCellColor(int index, const QColor& color) { panels_[index]->setDigitColor(color); }
+void TForm1::SetCellColor(int index, const QColor& color) {
+    panels_[index]->setDigitColor(color);
+    describeCell(indexToTag(index));
+}
 
 void TForm1::ShowCellValue(int tag, int digit, const QColor& color) {
     panels_[tagToIndex(tag)]->setDigitColor(color);
@@ -493,8 +508,21 @@ bool TForm1::ValidateBoard() {
 }
 
 void TForm1::Check1Click() {
-    if (ValidateBoard() && isComplete(state_.board))
+    const bool noRepeats = ValidateBoard();
+    if (noRepeats && isComplete(state_.board)) {
         desktop_->showMessage(QStringLiteral("Good Job!"));
+        return;
+    }
+    // What the red says to a player who sees it.
+    announcer_->announce(repeatsFound(shownRepeats()));
+}
+
+// The cells that show a digit in the check's red: hidden digits take part in a check, but their
+// red shows nothing.
+int TForm1::shownRepeats() const {
+    return static_cast<int>(std::count_if(panels_.begin(), panels_.end(), [](const CellPanel* p) {
+        return !p->text().isEmpty() && p->digitColor() == Red;
+    }));
 }
 
 // ---- Play: cells, answers, notes, input mode -----------------------------------------------
@@ -503,10 +531,17 @@ void TForm1::P01MouseUp(CellPanel* sender, Qt::MouseButton button, QPoint positi
     state_.currentCell = static_cast<Byte>(sender->tag());
     // Just right of the cell, at the pointer's height.
     const QPoint at = sender->mapToGlobal(QPoint(sender->width(), position.y()));
+    QMenu* popup = nullptr;
     if (button == Qt::LeftButton)
-        popAnswer_->popup(at);
+        popup = popAnswer_;
     else if (button == Qt::RightButton && !state_.inInputMode())
-        popNote_->popup(at);
+        popup = popNote_;
+    if (!popup)
+        return;
+    popup->popup(at);
+    popupGuard_->opened(*popup, QRect(sender->mapToGlobal(QPoint(0, 0)), sender->size()));
+    const int index = tagToIndex(sender->tag());
+    announcer_->announce(popup->accessibleName(), cellPlace(rowOf(index), columnOf(index)));
 }
 
 void TForm1::empty1Click(QAction* sender) {
@@ -523,6 +558,7 @@ void TForm1::empty1Click(QAction* sender) {
         ShowCellValue(tag, digit, Black);
         break;
     }
+    announceCell(tag);
 }
 
 void TForm1::N12Click(QAction* sender) {
@@ -537,6 +573,7 @@ void TForm1::N12Click(QAction* sender) {
     case NoteResult::NoCell:
         break;
     }
+    announceCell(tag);
 }
 
 void TForm1::Input1Click() {

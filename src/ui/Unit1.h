@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+class Announcer;
 class Banner;
 class BoardPanel;
 class CellPanel;
@@ -21,6 +22,7 @@ namespace zelvano {
 class FramePlacement;
 }
 class NoteLabel;
+class PopupClickGuard;
 class QAction;
 class QFrame;
 class QLabel;
@@ -97,6 +99,8 @@ private:
 
     void setCellText(int tag, const QString& text);
     void describeCell(int tag);
+    void announceCell(int tag);
+    int shownRepeats() const;
     void showBoard();
     void chooseLevel(zelvano::Level level, int hints);
     void chooseFixedLevel(zelvano::Level level);
@@ -108,12 +112,14 @@ private:
 
     std::array<CellPanel*, zelvano::CellCount> panels_{};
     BoardPanel* board_ = nullptr;
+    Announcer* announcer_ = nullptr;
     QFrame* strip_ = nullptr;
     QFrame* donationFrame_ = nullptr;
     QLabel* donationPicture_ = nullptr;
     zelvano::classic::ClickWatch donationClicks_;
     QMenu* popAnswer_ = nullptr;
     QMenu* popNote_ = nullptr;
+    PopupClickGuard* popupGuard_ = nullptr;
     QAction* input_ = nullptr;
     std::array<QAction*, zelvano::LevelCount> levelItems_{};
     QAction* levelMark_ = nullptr;

@@ -5,12 +5,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QStringList>
 
 namespace {
 
 using namespace zelvano;
 
-// A cell: its name and description are the panel's own ("Row 3, column 5", "Answer 2"), kept
+// A cell: its name and description are the panel's own ("answer 2", "Row 3, column 5"), kept
 // current by the window.
 class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInterface {
 public:
@@ -95,10 +96,48 @@ QAccessibleInterface* boardInterface(const QString&, QObject* object) {
         return new CellAccessible(cell);
     if (auto* board = qobject_cast<BoardPanel*>(object))
         return new BoardAccessible(board);
+    if (auto* announcer = qobject_cast<Announcer*>(object))
+        return new QAccessibleWidget(announcer, QAccessible::Notification);
     return nullptr;
 }
 
 } // namespace
+
+QString spokenCell(const ShownCell& cell) {
+    QStringList parts;
+    const QString notes = cell.notes.simplified();
+    if (!cell.digit.isEmpty())
+        parts << (cell.answer ? QStringLiteral("answer ") : QString()) + cell.digit;
+    if (!notes.isEmpty())
+        parts << QStringLiteral("notes ") + notes;
+    if (parts.isEmpty())
+        parts << QStringLiteral("empty");
+    if (cell.repeated && !cell.digit.isEmpty())
+        parts << QStringLiteral("repeated");
+    return parts.join(QStringLiteral(", "));
+}
+
+QString cellPlace(int row, int column) {
+    return QStringLiteral("Row %1, column %2").arg(row + 1).arg(column + 1);
+}
+
+Announcer::Announcer(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("announcer"));
+    hide();
+}
+
+void Announcer::announce(const QString& text, const QString& detail) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, detail] {
+            setAccessibleName(text);
+            setAccessibleDescription(detail);
+            QAccessibleEvent shown(this, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&shown);
+            emit announced(text, detail);
+        },
+        Qt::QueuedConnection);
+}
 
 void installBoardAccessibility() {
     static const bool installed = [] {

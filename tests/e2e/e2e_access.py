@@ -223,9 +223,10 @@ class AccessSession:
                 return found
         return None
 
-    def description(self, node):
+    def name(self, node):
+        """What the cell shows, as a screen reader reads it."""
         self.pump()
-        return node.description
+        return node.name
 
     def role(self, node):
         return node.getRoleName()
@@ -406,13 +407,14 @@ def play(s):
     s.act(new, "Press")
     givens = wait_for("New to fill the board with 45 givens", lambda: (
         lambda g: g if len(g) == 45 else None)(
-            [c for c in cells if s.description(c).startswith("Given ")]))
+            [c for c in cells if len(s.name(c)) == 1 and s.name(c).isdigit()]))
     step(f"New shows {len(givens)} givens")
 
-    cell = next(c for c in cells if c.description == "Empty")
+    cell = next(c for c in cells if c.name == "empty")
     row, column = table.getRowAtIndex(cells.index(cell)), table.getColumnAtIndex(cells.index(cell))
-    if cell.name != f"Row {row + 1}, column {column + 1}":
-        raise Failure(f"the cell at row {row}, column {column} (from 0) is named {cell.name!r}")
+    if cell.description != f"Row {row + 1}, column {column + 1}":
+        raise Failure(f"the cell at row {row}, column {column} (from 0) is described as "
+                      f"{cell.description!r}")
     if s.wayland:
         s.click_beside_board()
     before = s.settled_screenshot("the new game to be drawn")
@@ -423,8 +425,8 @@ def play(s):
     step(f"the answer popup is on screen at {menu[:2]}, {menu[2]} x {menu[3]}")
 
     s.choose(popup, str(ANSWER))
-    wait_for(f"the cell's description to read \"Answer {ANSWER}\"",
-             lambda: s.description(cell) == f"Answer {ANSWER}")
+    wait_for(f"the cell's name to read \"answer {ANSWER}\"",
+             lambda: s.name(cell) == f"answer {ANSWER}")
 
     def gray_digit():
         after = s.screenshot()
@@ -434,7 +436,7 @@ def play(s):
         x, y, w, h = area
         return area if after.region(x, y, w, h).count(ANSWER_GRAY) > 20 else None
     x, y, w, h = wait_for(f"{ANSWER} to show in gray, and nothing else to change", gray_digit)
-    step(f"{cell.name}: {cell.description!r}, drawn in gray at ({x},{y}) {w} x {h}")
+    step(f"{cell.description}: {cell.name!r}, drawn in gray at ({x},{y}) {w} x {h}")
     # The digit sits in the middle of its cell, and the popup opened just right of the cell at
     # its middle's height, as a release of the mouse there would have opened it.
     cell_x, cell_y = x + w // 2 - CELL // 2, y + h // 2 - CELL // 2
@@ -443,12 +445,11 @@ def play(s):
                       f"({cell_x},{cell_y})")
 
     if not s.wayland:
-        other = next(c for c in cells if c.description == "Empty")
+        other = next(c for c in cells if c.name == "empty")
         popup = s.opened_popup("Note", lambda: s.act(other, "ShowMenu"))
         s.choose(popup, str(NOTE))
-        wait_for(f"the description to read \"Empty, notes {NOTE}\"",
-                 lambda: s.description(other) == f"Empty, notes {NOTE}")
-        step(f"{other.name}: {other.description!r}")
+        wait_for(f"the name to read \"notes {NOTE}\"", lambda: s.name(other) == f"notes {NOTE}")
+        step(f"{other.description}: {other.name!r}")
     s.check_alive()
 
 

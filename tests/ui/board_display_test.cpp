@@ -124,15 +124,37 @@ TEST_F(WindowTest, RedrawTakesRedOffGivensAndAnswersOnly) {
     EXPECT_TRUE(tagsColoured(RepeatRed).empty());
 }
 
-TEST_F(WindowTest, CellsDescribeThemselvesForScreenReaders) {
-    loadGame(boardFrom("7B" + std::string(79, '.')));
-    EXPECT_EQ(panel(1)->accessibleName(), QStringLiteral("Row 1, column 1"));
-    EXPECT_EQ(panel(81)->accessibleName(), QStringLiteral("Row 9, column 9"));
-    EXPECT_EQ(panel(1)->accessibleDescription(), QStringLiteral("Given 7"));
-    EXPECT_EQ(panel(2)->accessibleDescription(), QStringLiteral("Answer 2"));
+// A screen reader reviewing the board reads each cell's name: what the cell shows, in words.
+TEST_F(WindowTest, CellsAreNamedForWhatTheyShowAndDescribedByTheirPlace) {
+    loadGame(boardFrom("7B....c" + std::string(74, '.')));
+    EXPECT_EQ(panel(1)->accessibleName(), QStringLiteral("7"));
+    EXPECT_EQ(panel(2)->accessibleName(), QStringLiteral("answer 2"));
+    EXPECT_EQ(panel(3)->accessibleName(), QStringLiteral("empty"));
+    EXPECT_EQ(panel(7)->accessibleName(), QStringLiteral("empty"))
+        << "a hidden digit shows nothing";
+    EXPECT_EQ(panel(1)->accessibleDescription(), QStringLiteral("Row 1, column 1"));
+    EXPECT_EQ(panel(81)->accessibleDescription(), QStringLiteral("Row 9, column 9"));
     note(3, "N52");
     note(3, "N32");
-    EXPECT_EQ(panel(3)->accessibleDescription(), QStringLiteral("Empty, notes 3 5"));
+    EXPECT_EQ(panel(3)->accessibleName(), QStringLiteral("notes 3 5"));
     answer(3, "N91");
-    EXPECT_EQ(panel(3)->accessibleDescription(), QStringLiteral("Answer 9"));
+    EXPECT_EQ(panel(3)->accessibleName(), QStringLiteral("answer 9"));
+    note(1, "N42");
+    EXPECT_EQ(panel(1)->accessibleName(), QStringLiteral("7, notes 4"));
+}
+
+// What the red of a check shows is said too, and goes with the red.
+TEST_F(WindowTest, CellsThatACheckTurnsRedSaySoUntilRedraw) {
+    // A given 5 and an answer 5 in row 1, a hidden 3 against an answer 3 in column 9.
+    loadGame(boardFrom("5...E...c"
+                       "........C" +
+                       std::string(63, '.')));
+    trigger("Check1");
+    EXPECT_EQ(panel(1)->accessibleName(), QStringLiteral("5, repeated"));
+    EXPECT_EQ(panel(5)->accessibleName(), QStringLiteral("answer 5, repeated"));
+    EXPECT_EQ(panel(18)->accessibleName(), QStringLiteral("answer 3, repeated"));
+    EXPECT_EQ(panel(9)->accessibleName(), QStringLiteral("empty")) << "its red shows nothing";
+    trigger("Redraw1");
+    EXPECT_EQ(panel(1)->accessibleName(), QStringLiteral("5"));
+    EXPECT_EQ(panel(5)->accessibleName(), QStringLiteral("answer 5"));
 }

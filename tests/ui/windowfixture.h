@@ -21,6 +21,9 @@
 #include <vector>
 
 inline void PrintTo(const QColor& color, std::ostream* out) { *out << color.name().toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Answers the window's questions from queues and records what it was told.
 class ScriptedDesktop final : public Desktop {
