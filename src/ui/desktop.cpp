@@ -134,10 +134,10 @@ void QtDesktop::runModal(QDialog& dialog) {
 namespace {
 
 // What a program started for the player gets: this process's environment, with the player's own
-// values of what the program set for itself.
-QProcessEnvironment environmentForPrograms(const zelvano::PlayerEnvironment& player) {
+// values of what has changed in it since the start.
+QProcessEnvironment environmentForPrograms(const zelvano::PlayerEnvironment::Values& changed) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : player.playerValues()) {
+    for (const auto& [name, value] : changed) {
         const QString key = QString::fromLocal8Bit(name);
         if (value)
             environment.insert(key, QString::fromLocal8Bit(*value));
@@ -173,14 +173,17 @@ QString addressOpener(const QUrl& url, const QProcessEnvironment& environment) {
 QtDesktop::QtDesktop(zelvano::PlayerEnvironment player) : player_(std::move(player)) {}
 
 void QtDesktop::openUrl(const QUrl& url) {
-    if (player_.playerValues().empty()) {
+    // The program's own settings and the variables its libraries set (the web engine sets one of
+    // its own as it starts) stay out of the programs started for the player.
+    const zelvano::PlayerEnvironment::Values changed = player_.changedSinceStart();
+    if (changed.empty()) {
         QDesktopServices::openUrl(url);
         return;
     }
     // Qt's opener hands the program this process's environment as it stands.
     if (!url.isValid())
         return;
-    const QProcessEnvironment environment = environmentForPrograms(player_);
+    const QProcessEnvironment environment = environmentForPrograms(changed);
     const QString opener = addressOpener(url, environment);
     if (opener.isEmpty())
         return; // nothing to open it with: nothing happens, as with the desktop's own opener

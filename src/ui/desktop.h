@@ -29,7 +29,8 @@ public:
 };
 
 // The real thing: Qt's dialogs and message boxes, and the desktop's default handlers. Programs
-// it starts get the player's own values of what the program set in its environment for itself.
+// it starts get the environment as the player started the game with it: whatever the program or
+// its libraries set in theirs since then stays with them.
 class QtDesktop final : public Desktop {
 public:
     explicit QtDesktop(zelvano::PlayerEnvironment player = {});

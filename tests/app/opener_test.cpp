@@ -99,6 +99,31 @@ TEST(Opener, StartsTheProgramWithWhatThePlayerHadWhereTheProgramSetSomethingForI
     EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
 }
 
+// The web engine sets a variable of its own in the process as it starts, once a banner shows;
+// whatever a library sets or takes away after the start stays out of the programs started for
+// the player, as the program's own settings do.
+TEST(Opener, StartsTheProgramWithoutWhatTheProgramsLibrariesSetAfterTheStart) {
+    const Openers openers({QStringLiteral("xdg-open")});
+    ScopedEnvironment environment;
+    environment.set("PATH", openers.path().toLocal8Bit());
+    environment.set("ZELVANO_TEST_TAKEN_AWAY", "the player's");
+    environment.set("ZELVANO_TEST_CHANGED", "the player's");
+    environment.unset("ZELVANO_TEST_ADDED");
+    const zelvano::PlayerEnvironment player;
+    environment.set("ZELVANO_TEST_ADDED", "a library's");
+    environment.set("ZELVANO_TEST_CHANGED", "a library's");
+    environment.unset("ZELVANO_TEST_TAKEN_AWAY");
+
+    QtDesktop desktop(player);
+    desktop.openUrl(QUrl(QStringLiteral("https://pay.example/cgi-bin/webscr")));
+    Openers::Run run = openers.started();
+    ASSERT_EQ(run.program, "xdg-open") << "no opener was started";
+    EXPECT_EQ(run.environment.count("ZELVANO_TEST_ADDED"), 0u);
+    EXPECT_EQ(run.environment["ZELVANO_TEST_CHANGED"], "the player's");
+    EXPECT_EQ(run.environment["ZELVANO_TEST_TAKEN_AWAY"], "the player's");
+    EXPECT_EQ(qgetenv("ZELVANO_TEST_ADDED"), "a library's");
+}
+
 // As Qt's own opener looks: the desktop's opener first; for a web address then the browser the
 // player names (DEFAULT_BROWSER before BROWSER); then the usual browsers.
 TEST(Opener, IsFoundAsQtsOwnOpenerFindsIt) {

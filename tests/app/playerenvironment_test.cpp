@@ -26,4 +26,24 @@ TEST(PlayerEnvironment, SetsForTheProcessAndKeepsWhatThePlayerHadBeforeTheFirstC
     EXPECT_EQ(player.playerValues(), expected);
 }
 
+// Whoever changes the environment after the start, the player's values of what changed are
+// known, and nothing else.
+TEST(PlayerEnvironment, KnowsWhatChangedSinceTheStartWhoeverChangedIt) {
+    ScopedEnvironment before;
+    before.set("ZELVANO_TEST_KEPT", "player's");
+    before.set("ZELVANO_TEST_CHANGED", "player's");
+    before.set("ZELVANO_TEST_REMOVED", "player's");
+    before.unset("ZELVANO_TEST_ADDED");
+    const zelvano::PlayerEnvironment player;
+    EXPECT_TRUE(player.changedSinceStart().empty());
+    before.set("ZELVANO_TEST_CHANGED", "a library's");
+    before.unset("ZELVANO_TEST_REMOVED");
+    before.set("ZELVANO_TEST_ADDED", "a library's");
+    const zelvano::PlayerEnvironment::Values expected{
+        {"ZELVANO_TEST_ADDED", std::nullopt},
+        {"ZELVANO_TEST_CHANGED", std::optional<std::string>("player's")},
+        {"ZELVANO_TEST_REMOVED", std::optional<std::string>("player's")}};
+    EXPECT_EQ(player.changedSinceStart(), expected);
+}
+
 } // namespace

@@ -298,6 +298,28 @@ TEST_F(GuestTest, APageThatReloadsItselfWithoutPauseIsStoppedWithinAFewLoads) {
         << "loads of the strip's page in " << looping.elapsed() << " ms: " << requests();
 }
 
+// The pace is the view's own, not a count of loads: a page that reloads itself every 2 s has its
+// first five loads at once and gets the sixth once 10 s have passed, and only the next is refused.
+TEST_F(GuestTest, APageThatReloadsItselfFasterThanARotatingBannerLoadsAgainAfterTheInterval) {
+    serve(page("<script>addEventListener('load', function () {"
+               "  setTimeout(function () { location.reload(); }, 2000); });</script>",
+               "Banner"));
+    QElapsedTimer looping;
+    looping.start();
+    QWidget* view = show();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy loads(view, SIGNAL(loadFinished(bool)));
+    const auto refused = [&] {
+        return std::any_of(loads.begin(), loads.end(),
+                           [](const QList<QVariant>& load) { return !load.front().toBool(); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(refused, 3 * pageTimeoutMs)) << "never stopped: " << requests();
+    EXPECT_GE(gets(), 6) << "no load after the first five: " << requests();
+    // On a slow machine each load takes a while, and a few more fit in before the refusal.
+    EXPECT_LE(gets(), 5 + looping.elapsed() / 10000)
+        << "loads of the strip's page in " << looping.elapsed() << " ms: " << requests();
+}
+
 TEST_F(GuestTest, APageThatOutgrowsTheCeilingLosesItsViewAndTheGameGoesOn) {
     const std::int64_t before = zelvano::webview::residentBytesOfTree(getpid());
     // Well above the engine and a page, well below a danger to the machine that runs the test.
