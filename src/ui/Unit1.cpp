@@ -4,6 +4,7 @@
 #include "banner.h"
 #include "boardaccess.h"
 #include "cellpanel.h"
+#include "cellpopups.h"
 #include "check.h"
 #include "classiclook.h"
 #include "gamefile.h"
@@ -12,7 +13,6 @@
 #include "pictures.h"
 #include "placement.h"
 #include "play.h"
-#include "popupguard.h"
 #include "puzzle.h"
 #include "weblinks.h"
 
@@ -265,7 +265,7 @@ void TForm1::buildMenus() {
     popAnswer_ =
         buildPopup(QStringLiteral("popAnswer"), QStringLiteral("Answer"), QStringLiteral("empty"),
                    QStringLiteral("empty1"), QStringLiteral("1"), &TForm1::empty1Click);
-    popupGuard_ = new PopupClickGuard(this);
+    cellPopups_ = new CellPopups(this);
     popNote_ =
         buildPopup(QStringLiteral("popNote"), QStringLiteral("Note"), QStringLiteral("Clear"),
                    QStringLiteral("clearall1"), QStringLiteral("2"), &TForm1::N12Click);
@@ -538,8 +538,7 @@ void TForm1::P01MouseUp(CellPanel* sender, Qt::MouseButton button, QPoint positi
         popup = popNote_;
     if (!popup)
         return;
-    popup->popup(at);
-    popupGuard_->opened(*popup, QRect(sender->mapToGlobal(QPoint(0, 0)), sender->size()));
+    cellPopups_->open(*popup, at, QRect(sender->mapToGlobal(QPoint(0, 0)), sender->size()));
     const int index = tagToIndex(sender->tag());
     announcer_->announce(popup->accessibleName(), cellPlace(rowOf(index), columnOf(index)));
 }

@@ -18,11 +18,11 @@ class Announcer;
 class Banner;
 class BoardPanel;
 class CellPanel;
+class CellPopups;
 namespace zelvano {
 class FramePlacement;
 }
 class NoteLabel;
-class PopupClickGuard;
 class QAction;
 class QFrame;
 class QLabel;
@@ -119,7 +119,7 @@ private:
     zelvano::classic::ClickWatch donationClicks_;
     QMenu* popAnswer_ = nullptr;
     QMenu* popNote_ = nullptr;
-    PopupClickGuard* popupGuard_ = nullptr;
+    CellPopups* cellPopups_ = nullptr;
     QAction* input_ = nullptr;
     std::array<QAction*, zelvano::LevelCount> levelItems_{};
     QAction* levelMark_ = nullptr;

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Plays the built Zelvano as a screen reader would: through the accessibility bus (AT-SPI) on a
 private D-Bus session, with no mouse and no keyboard. File > New, a cell's "Press" action opens
-the answer popup, "7" is chosen and shows in gray; on X11 a note is also played through the
-cell's "ShowMenu" action.
+the answer popup beside the cell, "7" is chosen and shows in gray; a cell's "ShowMenu" action opens
+the notes popup and a note is chosen.
 
-Usage: e2e_access.py <path to Zelvano> <folder for screenshots> [--wayland]
+Usage: e2e_access.py <path to Zelvano> <folder for screenshots> [--wayland=sway|--wayland=weston]
 
---wayland: on sway's headless back end with Qt's Wayland platform, where xdotool cannot reach;
-otherwise on a private Xvfb. A Wayland popup belongs to an input event: a player always has a
-mouse or a keyboard, and here a virtual pointer of sway's clicks the window's bare gray beside
-the board, before the first popup opens.
+--wayland=...: on that compositor's headless back end with Qt's Wayland platform, where xdotool
+cannot reach; otherwise on a private Xvfb. No input event reaches the program before its popups
+open: a Wayland compositor places a popup that grabs only for an input event, and the first thing a
+screen reader's player does may well come through the accessibility bus. Under sway, which places
+dialogs itself, the About box is also seen in the middle of the screen.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no display server could be started here).
 """
@@ -17,12 +18,10 @@ Exit status: 0 passed, 1 failed, 77 skipped (no display server could be started 
 import os
 import pwd
 import shutil
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
-import time
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
@@ -33,6 +32,9 @@ IN_BUS = "--in-private-bus"
 SCREEN = (1280, 1024)
 ANSWER = 7
 NOTE = 3
+# Within the frame sway draws around a window that fills the screen: a title bar and a border.
+FRAME_INSIDE = (8, 40, SCREEN[0] - 16, SCREEN[1] - 48)
+TITLE_BAR = 30
 
 
 def require(*tools):
@@ -57,8 +59,6 @@ class AccessSession:
         self.main = None
         self.env = None
         self.events = []
-        self.pointer = None
-        self.pointer_area = None
 
     # ---- Display servers ---------------------------------------------------------------------
 
@@ -78,36 +78,42 @@ class AccessSession:
 
     def start_display(self):
         self.env = self.base_env()
-        if self.wayland:
+        if self.wayland == "sway":
             self.start_sway()
+        elif self.wayland == "weston":
+            self.start_weston()
         else:
             self.start_xvfb()
         self.xvfb = self.server
 
-    def start_sway(self):
-        require("sway", "grim")
-        # Sway refuses to run as root: as root, it runs as nobody in a folder of its own, and
-        # the program and the tools, still root, reach it through its socket's full path.
+    def compositor_home(self):
+        """A folder of the compositor's own and its runtime folder. Compositors refuse to run as
+        root: as root, one runs as nobody, and the program and the tools, still root, reach it
+        through its socket's full path."""
         home = tempfile.mkdtemp(dir=self.tmp)
         os.chmod(self.tmp, 0o755)
         os.chmod(home, 0o755)
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
-        command = ["sway", "-c", os.path.join(home, "config")]
         if os.getuid() == 0:
             nobody = pwd.getpwnam("nobody")
             os.chown(runtime, nobody.pw_uid, nobody.pw_gid)
-            command = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                       "--clear-groups", *command]
-        with open(os.path.join(home, "config"), "w") as f:
-            f.write(f"output HEADLESS-1 resolution {SCREEN[0]}x{SCREEN[1]}\nxwayland disable\n")
+        return home, runtime
+
+    def as_compositor_user(self, command):
+        if os.getuid() != 0:
+            return command
+        nobody = pwd.getpwnam("nobody")
+        return ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                "--clear-groups", *command]
+
+    def start_compositor(self, name, command, home, runtime, env):
+        log = os.path.join(self.tmp, f"{name}.log")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
-               "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
-               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
-        log = os.path.join(self.tmp, "sway.log")
+               "XDG_RUNTIME_DIR": runtime, **env}
         with open(log, "wb") as out:
-            self.server = subprocess.Popen(command, env=env, cwd=home, stdout=out,
-                                           stderr=subprocess.STDOUT)
+            self.server = subprocess.Popen(self.as_compositor_user(command), env=env, cwd=home,
+                                           stdout=out, stderr=subprocess.STDOUT)
 
         def wayland_socket():
             if self.server.poll() is not None:
@@ -115,13 +121,32 @@ class AccessSession:
             names = [n for n in os.listdir(runtime) if n.startswith("wayland-") and
                      not n.endswith(".lock")] if os.access(runtime, os.R_OK) else []
             return names and os.path.join(runtime, names[0])
-        # A sway that ended could not start here; one that runs without a socket is a fault.
-        path = wait_for("sway's socket", wayland_socket)
+        # A compositor that ended could not start here; one that runs without a socket is a fault.
+        path = wait_for(f"{name}'s socket", wayland_socket)
         if path == "ended":
             with open(log, errors="replace") as f:
-                raise Skip(f"sway could not start here: {f.read().strip()[-800:]}")
+                raise Skip(f"{name} could not start here: {f.read().strip()[-800:]}")
         self.env.update({"WAYLAND_DISPLAY": path, "QT_QPA_PLATFORM": "wayland"})
-        step(f"sway runs headless on {path}")
+        step(f"{name} runs headless on {path}")
+
+    def start_sway(self):
+        require("sway", "grim")
+        home, runtime = self.compositor_home()
+        with open(os.path.join(home, "config"), "w") as f:
+            f.write(f"output HEADLESS-1 resolution {SCREEN[0]}x{SCREEN[1]}\nxwayland disable\n")
+        self.start_compositor("sway", ["sway", "-c", os.path.join(home, "config")], home, runtime,
+                              {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+                               "WLR_RENDERER": "pixman"})
+
+    def start_weston(self):
+        require("weston", "weston-screenshooter")
+        home, runtime = self.compositor_home()
+        # The pixman renderer draws the screen, which headless weston otherwise leaves undrawn;
+        # the debug extension lets its screenshooter take it.
+        self.start_compositor("weston", [
+            "weston", "--backend=headless-backend.so", "--use-pixman", f"--width={SCREEN[0]}",
+            f"--height={SCREEN[1]}", "--socket=wayland-zelvano", "--debug", "--idle-time=0"],
+            home, runtime, {})
 
     def start_xvfb(self):
         require("Xvfb", "import", "convert")
@@ -141,9 +166,16 @@ class AccessSession:
 
     def screenshot_png(self):
         """A screenshot of the whole screen as a PNG file of its own."""
-        path = os.path.join(tempfile.mkdtemp(dir=self.tmp), "screen.png")
-        command = ["grim", path] if self.wayland else ["import", "-silent", "-window", "root",
-                                                       path]
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        path = os.path.join(folder, "screen.png")
+        if self.wayland == "weston":
+            # The screenshooter names its file itself, in the folder it runs in.
+            subprocess.run(["weston-screenshooter"], env=self.env, cwd=folder, check=True,
+                           capture_output=True, timeout=WAIT)
+            shutil.move(os.path.join(folder, os.listdir(folder)[0]), path)
+            return path
+        command = ["grim", path] if self.wayland == "sway" else ["import", "-silent", "-window",
+                                                                 "root", path]
         subprocess.run(command, env=self.env, check=True, capture_output=True, timeout=WAIT)
         return path
 
@@ -267,27 +299,10 @@ class AccessSession:
                 return
         raise Failure(f"the {popup.name} popup has no item {caption!r}")
 
-    def click_beside_board(self):
-        """Clicks the window's bare gray right of the board, where a click does nothing. A
-        Wayland popup belongs to an input event, and a Qt window that has had none shows its
-        popups as windows of their own, wherever the compositor puts them."""
-        self.pointer = VirtualPointer(self.env["WAYLAND_DISPLAY"])
-        # Nothing shows when the program has taken up the new pointer, or the click: a click
-        # sent before it has is lost. Give it a moment each time.
-        time.sleep(1)
-        at = (SCREEN[0] - 100, SCREEN[1] // 3)
-        self.pointer.click(*at, SCREEN)
-        # Where the pointer shows, which the program does not draw.
-        self.pointer_area = (at[0] - 16, at[1] - 16, 64, 64)
-        time.sleep(0.5)
-        step(f"a virtual pointer clicked at {at}, beside the board")
-
     def processes(self):
         return self.app, self.server
 
     def stop(self):
-        if self.pointer is not None:
-            self.pointer.close()
         for process in self.processes():
             if process is not None and process.poll() is None:
                 process.terminate()
@@ -298,94 +313,20 @@ class AccessSession:
                     process.wait()
 
 
-class VirtualPointer:
-    """A pointer of sway's seat, through wlroots' virtual pointer protocol, spoken on the
-    Wayland socket directly: no client library is needed for four requests."""
-
-    MANAGER = "zwlr_virtual_pointer_manager_v1"
-
-    def __init__(self, socket_path):
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.settimeout(WAIT)
-        self.sock.connect(socket_path)
-        self.buffer = b""
-        self.send(1, 1, struct.pack("<I", 2))  # wl_display.get_registry -> 2
-        self.send(1, 0, struct.pack("<I", 3))  # wl_display.sync -> 3
-        manager = None
-        while True:
-            target, opcode, body = self.receive()
-            if target == 3:  # the sync is done: every global has been announced
-                break
-            if target == 2 and opcode == 0:  # wl_registry.global(name, interface, version)
-                name, length = struct.unpack_from("<II", body)
-                interface = body[8:8 + length - 1].decode()
-                if interface == self.MANAGER:
-                    manager = name
-        if manager is None:
-            raise Failure(f"the compositor offers no {self.MANAGER}")
-        # wl_registry.bind(name, interface, version 1, new id 4)
-        self.send(2, 0, struct.pack("<I", manager) + self.string(self.MANAGER) +
-                  struct.pack("<II", 1, 4))
-        # create_virtual_pointer(the default seat, new id 5)
-        self.send(4, 0, struct.pack("<II", 0, 5))
-
-    @staticmethod
-    def string(text):
-        data = text.encode() + b"\0"
-        return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
-
-    def send(self, target, opcode, body):
-        self.sock.sendall(struct.pack("<II", target, (8 + len(body)) << 16 | opcode) + body)
-
-    def receive(self):
-        while True:
-            if len(self.buffer) >= 8:
-                target, word = struct.unpack_from("<II", self.buffer)
-                size = word >> 16
-                if len(self.buffer) >= size:
-                    body, self.buffer = self.buffer[8:size], self.buffer[size:]
-                    if target == 1 and word & 0xFFFF == 0:  # wl_display.error
-                        raise Failure(f"the compositor refused the virtual pointer: {body!r}")
-                    return target, word & 0xFFFF, body
-            chunk = self.sock.recv(4096)
-            if not chunk:
-                raise Failure("the compositor closed the virtual pointer's connection")
-            self.buffer += chunk
-
-    def click(self, x, y, extent):
-        """Moves to (x, y) of a screen of that extent and clicks the left button there."""
-        def now():
-            return int(time.monotonic() * 1000) & 0xFFFFFFFF
-        left = 0x110  # the kernel's BTN_LEFT
-        self.send(5, 1, struct.pack("<IIIII", now(), x, y, *extent))  # motion_absolute
-        self.send(5, 4, b"")  # frame
-        for state in (1, 0):  # pressed, released
-            self.send(5, 2, struct.pack("<III", now(), left, state))  # button
-            self.send(5, 4, b"")
-        self.send(1, 0, struct.pack("<I", 6))  # wl_display.sync -> 6, to know all arrived
-        while self.receive()[0] != 6:
-            pass
-
-    def close(self):
-        self.sock.close()
-
-
-def changed_area(before, after, ignored=None):
-    """The box around the pixels that differ outside the ignored box, as (x, y, w, h), or
-    None."""
-    ix, iy, iw, ih = ignored or (0, 0, 0, 0)
+def changed_area(before, after, inside=None):
+    """The box around the pixels that differ, as (x, y, w, h), or None; only within the inside box
+    when one is given."""
+    left, top, width, height = inside or (0, 0, before.width, before.height)
     xs, ys = [], []
-    for y in range(before.height):
+    for y in range(top, top + height):
         row = 3 * before.width * y
-        a = before.pixels[row:row + 3 * before.width]
-        b = after.pixels[row:row + 3 * before.width]
+        a = before.pixels[row + 3 * left:row + 3 * (left + width)]
+        b = after.pixels[row + 3 * left:row + 3 * (left + width)]
         if a == b:
             continue
-        changed = [x for x in range(before.width) if a[3 * x:3 * x + 3] != b[3 * x:3 * x + 3]
-                   and not (ix <= x < ix + iw and iy <= y < iy + ih)]
-        if changed:
-            ys.append(y)
-            xs.extend(changed)
+        changed = [left + x for x in range(width) if a[3 * x:3 * x + 3] != b[3 * x:3 * x + 3]]
+        ys.append(y)
+        xs.extend(changed)
     if not ys:
         return None
     return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
@@ -415,13 +356,9 @@ def play(s):
     if cell.description != f"Row {row + 1}, column {column + 1}":
         raise Failure(f"the cell at row {row}, column {column} (from 0) is described as "
                       f"{cell.description!r}")
-    if s.wayland:
-        s.click_beside_board()
     before = s.settled_screenshot("the new game to be drawn")
     popup = s.opened_popup("Answer", lambda: s.act(cell, "Press"))
-    menu = wait_for("the answer popup on screen", lambda: (
-        lambda a: a if a and 150 < a[3] < 400 and a[2] < 300 else None)(
-            changed_area(before, s.screenshot(), s.pointer_area)))
+    menu = wait_for("the answer popup on screen", lambda: popup_area(before, s.screenshot()))
     step(f"the answer popup is on screen at {menu[:2]}, {menu[2]} x {menu[3]}")
 
     s.choose(popup, str(ANSWER))
@@ -430,34 +367,84 @@ def play(s):
 
     def gray_digit():
         after = s.screenshot()
-        area = changed_area(before, after, s.pointer_area)
+        area = changed_area(before, after)
         if area is None or area[2] > 60 or area[3] > 60:
             return None
         x, y, w, h = area
         return area if after.region(x, y, w, h).count(ANSWER_GRAY) > 20 else None
     x, y, w, h = wait_for(f"{ANSWER} to show in gray, and nothing else to change", gray_digit)
     step(f"{cell.description}: {cell.name!r}, drawn in gray at ({x},{y}) {w} x {h}")
-    # The digit sits in the middle of its cell, and the popup opened just right of the cell at
-    # its middle's height, as a release of the mouse there would have opened it.
-    cell_x, cell_y = x + w // 2 - CELL // 2, y + h // 2 - CELL // 2
+    # The digit sits in the middle of its cell, which places the whole board.
+    board_x = x + w // 2 - CELL // 2 - cell_offset(column)
+    board_y = y + h // 2 - CELL // 2 - cell_offset(row)
+    expect_beside(menu, board_x, board_y, row, column)
+
+    # The second popup, still before any input.
+    other = next(c for c in cells if c.name == "empty")
+    index = cells.index(other)
+    before = s.settled_screenshot("the answer to be drawn")
+    popup = s.opened_popup("Note", lambda: s.act(other, "ShowMenu"))
+    menu = wait_for("the notes popup on screen", lambda: popup_area(before, s.screenshot()))
+    expect_beside(menu, board_x, board_y, index // 9, index % 9)
+    s.choose(popup, str(NOTE))
+    wait_for(f"the name to read \"notes {NOTE}\"", lambda: s.name(other) == f"notes {NOTE}")
+    step(f"{other.description}: {other.name!r}")
+    if s.wayland == "sway":
+        about_in_the_middle(s)
+    s.check_alive()
+
+
+def cell_offset(line):
+    """Where the cell of this row or column starts on the board: cells of one box touch, and a
+    gap of five pixels lies between boxes."""
+    return CELL * line + 5 * (line // 3)
+
+
+def popup_area(before, after):
+    """The box of what changed, when it has the size of a popup of ten items."""
+    area = changed_area(before, after)
+    return area if area and 150 < area[3] < 400 and area[2] < 300 else None
+
+
+def expect_beside(menu, board_x, board_y, row, column):
+    """A popup opens just right of its cell at its middle's height, as a release of the mouse
+    over the cell's middle would have opened it."""
+    cell_x, cell_y = board_x + cell_offset(column), board_y + cell_offset(row)
     if not (abs(menu[0] - (cell_x + CELL)) <= 8 and abs(menu[1] - (cell_y + CELL // 2)) <= 8):
         raise Failure(f"the popup opened at {menu[:2]}, not beside the cell at "
                       f"({cell_x},{cell_y})")
+    step(f"the popup opened at {menu[:2]}, beside the cell at ({cell_x},{cell_y})")
 
-    if not s.wayland:
-        other = next(c for c in cells if c.name == "empty")
-        popup = s.opened_popup("Note", lambda: s.act(other, "ShowMenu"))
-        s.choose(popup, str(NOTE))
-        wait_for(f"the name to read \"notes {NOTE}\"", lambda: s.name(other) == f"notes {NOTE}")
-        step(f"{other.description}: {other.name!r}")
-    s.check_alive()
+
+def about_in_the_middle(s):
+    """The About box, opened through the menu item's action, in the middle of the screen."""
+    about = s.find(s.main, lambda n: s.role(n) == "menu item" and n.name == "About" and
+                   s.role(n.parent) != "menu bar")
+    if about is None:
+        raise Failure("no menu item About")
+    before = s.settled_screenshot("the notes to be drawn")
+    # The action's answer comes only once the modal box has closed, which it does not here.
+    threading.Thread(target=lambda: s.act(about, "Press"), daemon=True).start()
+
+    def box():
+        # Sway draws the game window's frame anew once the box has the focus; inside the frame,
+        # only the box changes.
+        area = changed_area(before, s.screenshot(), inside=FRAME_INSIDE)
+        return area if area and area[2] > 200 and area[3] > 150 else None
+    x, y, w, h = wait_for("the About box on screen", box)
+    off = (x + w // 2 - SCREEN[0] // 2, y + h // 2 - SCREEN[1] // 2)
+    # On Wayland the compositor places windows; sway centres a dialog's client area, which puts
+    # the box with its title bar half a title bar above the middle.
+    if abs(off[0]) > 2 or abs(off[1]) > TITLE_BAR:
+        raise Failure(f"the About box is at ({x},{y}) {w} x {h}, {off} from the middle")
+    step(f"the About box is in the middle of the screen: ({x},{y}) {w} x {h}")
 
 
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
-    wayland = "--wayland" in sys.argv
+    wayland = next((a.split("=", 1)[1] for a in sys.argv if a.startswith("--wayland=")), None)
     if IN_BUS not in sys.argv:
         # Everything runs on a session bus of its own, which ends with the test.
         if shutil.which("dbus-run-session") is None:
