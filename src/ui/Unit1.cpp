@@ -158,6 +158,7 @@ TForm1::TForm1(QWidget* parent, BannerUse bannerUse)
     resize(ClientSize.width(), ClientSize.height() + menuBar()->sizeHint().height());
     placement_ = new FramePlacement(*this, fittedFrame);
     placement_->place();
+    keepActiveWithFocus(*this);
     FormCreate();
 }
 

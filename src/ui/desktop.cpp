@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmapCache>
@@ -14,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWindow>
 
 #include <utility>
 
@@ -192,6 +194,23 @@ void QtDesktop::openUrl(const QUrl& url) {
     process.setArguments({QString::fromLatin1(url.toEncoded())});
     process.setProcessEnvironment(environment);
     process.startDetached();
+}
+
+void keepActiveWithFocus(QWidget& window) {
+    QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, &window,
+        [&window] {
+            if (QGuiApplication::focusWindow() != window.windowHandle() ||
+                QApplication::activeWindow())
+                return;
+            // Qt's own way to say which window is active; it tells the window and assistive
+            // technology as the window system's word would.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(&window);
+            QT_WARNING_POP
+        },
+        Qt::QueuedConnection);
 }
 
 QString withClosingStop(const QString& message) {

@@ -53,6 +53,12 @@ private:
 // is none.
 QString addressOpener(const QUrl& url, const QProcessEnvironment& environment);
 
+// Keeps Qt's word for the active window in step with the window system's focus. Qt takes no window
+// for active when the focus comes back to a window from a popup of a box that has just closed (a
+// file dialog accepted with Return while it offered the names that begin so): the window has the
+// keyboard, but neither it nor a screen reader is told, and the reader loses the game.
+void keepActiveWithFocus(QWidget& window);
+
 // The title of every box the program shows.
 inline const QString ApplicationTitle = QStringLiteral("Zelvano");
 

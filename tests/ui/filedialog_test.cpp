@@ -6,8 +6,11 @@
 
 #include "aboutdlg.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -71,6 +74,7 @@ void closeNextModal(const std::function<void(QWidget&)>& close, bool& seen) {
         if (!(box && box->isVisible() && QApplication::activeWindow() == box) &&
             ++*tries < PollLimit)
             return;
+        poll->stop();
         poll->deleteLater();
         if (!box)
             return;
@@ -102,11 +106,27 @@ TEST(Dialogs, HandTheFocusBackToTheGameWindowHoweverTheyAreClosed) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString game = folder.filePath(QStringLiteral("game.SDO"));
-    auto typeNameAndReturn = [game](QWidget& dialog) {
+    QFile file(game);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << "the completions need a name to offer";
+    file.close();
+    auto typeNameAndReturn = [](const QString& path) {
+        return [path](QWidget& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+    };
+    // As a player types: the dialog offers the names that begin so, and Return takes the name.
+    auto typeNameWhileCompletingAndReturn = [game](QWidget& dialog) {
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        name->setText(game);
-        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClicks(name, game);
+        ASSERT_NE(name->completer(), nullptr);
+        QWidget* completions = name->completer()->popup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completions->isVisible(); }))
+            << "the dialog offers no completions";
+        QTest::keyClick(completions, Qt::Key_Return);
     };
     auto key = [](Qt::Key which) {
         return [which](QWidget& box) { QTest::keyClick(&box, which); };
@@ -117,8 +137,11 @@ TEST(Dialogs, HandTheFocusBackToTheGameWindowHoweverTheyAreClosed) {
         std::function<void()> open;
         std::function<void(QWidget&)> close;
     } cases[] = {
-        {"Save as, Return", [&] { desktop.saveFileName(&window); }, typeNameAndReturn},
-        {"Load, Return", [&] { desktop.openFileName(&window); }, typeNameAndReturn},
+        {"Save as, Return", [&] { desktop.saveFileName(&window); },
+         typeNameAndReturn(folder.filePath(QStringLiteral("new.SDO")))},
+        {"Load, Return", [&] { desktop.openFileName(&window); }, typeNameAndReturn(game)},
+        {"Load, Return while the names that begin so are offered",
+         [&] { desktop.openFileName(&window); }, typeNameWhileCompletingAndReturn},
         {"Load, Escape", [&] { desktop.openFileName(&window); }, key(Qt::Key_Escape)},
         {"message box, Return", [&] { desktop.showMessage(QStringLiteral("Good Job!")); },
          key(Qt::Key_Return)},
