@@ -8,11 +8,15 @@ namespace zelvano::files {
 
 namespace fs = std::filesystem;
 
+// The messages are put together by appending to one string that starts out as the quoted path:
+// GCC 12's optimiser takes a literal put before a temporary string for an overlapping copy and
+// warns (-Wrestrict) where nothing overlaps.
 NotOrdinaryFile::NotOrdinaryFile(const fs::path& path, std::string kind)
-    : std::runtime_error("\"" + displayName(path) + "\" is " + kind), kind_(std::move(kind)) {}
+    : std::runtime_error(quotedName(path).append(" is ").append(kind)), kind_(std::move(kind)) {}
 
 ShortFile::ShortFile(const fs::path& path, std::uintmax_t size)
-    : std::runtime_error("\"" + displayName(path) + "\" holds " + std::to_string(size) + " bytes"),
+    : std::runtime_error(
+          quotedName(path).append(" holds ").append(std::to_string(size)).append(" bytes")),
       size_(size) {}
 
 std::string displayName(const fs::path& path) {
@@ -20,9 +24,16 @@ std::string displayName(const fs::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
+std::string quotedName(const fs::path& path) {
+    std::string quoted = "\"";
+    quoted.append(displayName(path)).append("\"");
+    return quoted;
+}
+
 Failure failure(const char* verb, const fs::path& path, const std::string& reason) {
-    return Failure(std::string("Cannot ") + verb + " file \"" + displayName(path) + "\". " +
-                   reason);
+    std::string message = "Cannot ";
+    message.append(verb).append(" file ").append(quotedName(path)).append(". ").append(reason);
+    return Failure(message);
 }
 
 Failure failure(const char* verb, const fs::path& path, int error) {

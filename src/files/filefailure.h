@@ -39,6 +39,8 @@ private:
 
 // The path as the user wrote it, whatever bytes it holds.
 std::string displayName(const std::filesystem::path& path);
+// The same in double quotes, as the messages show a path.
+std::string quotedName(const std::filesystem::path& path);
 
 Failure failure(const char* verb, const std::filesystem::path& path, const std::string& reason);
 Failure failure(const char* verb, const std::filesystem::path& path, int error);

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Error notAGame(const fs::path& path, const std::string& why) {
-    return Error("\"" + files::displayName(path) + "\" is not a game file: " + why);
+    return Error(files::quotedName(path).append(" is not a game file: ").append(why));
 }
 
 Error tooShort(const fs::path& path, std::uintmax_t size) {

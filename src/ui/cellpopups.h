@@ -20,6 +20,7 @@
 #include <QRect>
 
 class QMenu;
+class QWidget;
 
 class CellPopups final : public QObject {
     Q_OBJECT
@@ -36,7 +37,9 @@ private:
     void showsAsPopup(QMenu& popup, bool grabbing);
     void noteInput(QObject* watched, QEvent& event);
 
-    QPointer<QMenu> popup_;
+    // Held as the widget it is to the filter: the filter still sees the events of a popup that
+    // is being destroyed, by then no longer a QMenu.
+    QPointer<QWidget> popup_;
     QRect cell_;
     QElapsedTimer since_;
     bool swallowing_ = false;

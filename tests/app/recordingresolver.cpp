@@ -23,7 +23,11 @@ std::string shownValues() {
         if (name.empty())
             continue;
         const char* value = std::getenv(name.c_str());
-        text += "; " + name + (value ? "=" + std::string(value) : std::string(" unset"));
+        text.append("; ").append(name);
+        if (value)
+            text.append("=").append(value);
+        else
+            text.append(" unset");
     }
     return text;
 }

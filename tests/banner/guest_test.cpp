@@ -212,6 +212,24 @@ struct GuestTest : StripTest {
             count += line.startsWith("GET ");
         return count;
     }
+
+    // Serves a page that reloads itself `pauseMs` after each load, shows it and waits, at most
+    // `timeoutMs`, until the view refuses one of its loads; `looping` runs from the first load.
+    void reloadUntilRefused(int pauseMs, int timeoutMs, QElapsedTimer& looping) {
+        serve(page("<script>addEventListener('load', function () {"
+                   "  setTimeout(function () { location.reload(); }, " +
+                       QByteArray::number(pauseMs) + "); });</script>",
+                   "Banner"));
+        looping.start();
+        QWidget* view = show();
+        ASSERT_NE(view, nullptr);
+        QSignalSpy loads(view, SIGNAL(loadFinished(bool)));
+        const auto refused = [&] {
+            return std::any_of(loads.begin(), loads.end(),
+                               [](const QList<QVariant>& load) { return !load.front().toBool(); });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(refused, timeoutMs)) << "never stopped: " << requests();
+    }
 };
 
 // The engine takes the banner's switches from the application's command line, where the toolkit
@@ -279,19 +297,8 @@ TEST_F(GuestTest, TheStripFollowsAFewMovesAndRedirectsInARowAndNoMore) {
 // A page that reloads itself as soon as it has loaded is a loop, however long it would run: the
 // strip lets the first few loads through and refuses the next, which fails.
 TEST_F(GuestTest, APageThatReloadsItselfWithoutPauseIsStoppedWithinAFewLoads) {
-    serve(page("<script>addEventListener('load', function () {"
-               "  setTimeout(function () { location.reload(); }, 10); });</script>",
-               "Banner"));
     QElapsedTimer looping;
-    looping.start();
-    QWidget* view = show();
-    ASSERT_NE(view, nullptr);
-    QSignalSpy loads(view, SIGNAL(loadFinished(bool)));
-    const auto refused = [&] {
-        return std::any_of(loads.begin(), loads.end(),
-                           [](const QList<QVariant>& load) { return !load.front().toBool(); });
-    };
-    ASSERT_TRUE(QTest::qWaitFor(refused, pageTimeoutMs)) << "never stopped: " << requests();
+    ASSERT_NO_FATAL_FAILURE(reloadUntilRefused(10, pageTimeoutMs, looping));
     // Five at once, and one more for every 10 s the loop took on a slow machine.
     EXPECT_GE(gets(), 5) << requests();
     EXPECT_LE(gets(), 5 + looping.elapsed() / 10000)
@@ -301,19 +308,8 @@ TEST_F(GuestTest, APageThatReloadsItselfWithoutPauseIsStoppedWithinAFewLoads) {
 // The pace is the view's own, not a count of loads: a page that reloads itself every 2 s has its
 // first five loads at once and gets the sixth once 10 s have passed, and only the next is refused.
 TEST_F(GuestTest, APageThatReloadsItselfFasterThanARotatingBannerLoadsAgainAfterTheInterval) {
-    serve(page("<script>addEventListener('load', function () {"
-               "  setTimeout(function () { location.reload(); }, 2000); });</script>",
-               "Banner"));
     QElapsedTimer looping;
-    looping.start();
-    QWidget* view = show();
-    ASSERT_NE(view, nullptr);
-    QSignalSpy loads(view, SIGNAL(loadFinished(bool)));
-    const auto refused = [&] {
-        return std::any_of(loads.begin(), loads.end(),
-                           [](const QList<QVariant>& load) { return !load.front().toBool(); });
-    };
-    ASSERT_TRUE(QTest::qWaitFor(refused, 3 * pageTimeoutMs)) << "never stopped: " << requests();
+    ASSERT_NO_FATAL_FAILURE(reloadUntilRefused(2000, 3 * pageTimeoutMs, looping));
     EXPECT_GE(gets(), 6) << "no load after the first five: " << requests();
     // On a slow machine each load takes a while, and a few more fit in before the refusal.
     EXPECT_LE(gets(), 5 + looping.elapsed() / 10000)

@@ -25,8 +25,8 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
-from e2e_play import (ANSWER_GRAY, CELL, WAIT, WINDOW_GRAY, Failure, Image, Skip, run,  # noqa: E402
-                      step, wait_for)
+from e2e_play import (ANSWER_GRAY, CELL, WAIT, WINDOW_GRAY, Failure, Image, Session,  # noqa: E402
+                      Skip, run, step, wait_for)
 
 IN_BUS = "--in-private-bus"
 SCREEN = (1280, 1024)
@@ -43,48 +43,29 @@ def require(*tools):
             raise Failure(f"{tool} is not installed (scripts/setup installs it)")
 
 
-class AccessSession:
-    """A display server, a private accessibility bus and the program, with the hooks run()
-    expects of a session."""
+class AccessSession(Session):
+    """The program on a private display server and accessibility bus, played through the bus
+    alone."""
+
+    TMP_PREFIX = "zelvano-access-"
 
     def __init__(self, program, outdir, wayland):
-        self.program = program
-        self.outdir = outdir
+        super().__init__(program, outdir, screen=f"{SCREEN[0]}x{SCREEN[1]}")
         self.wayland = wayland
-        self.tmp = tempfile.mkdtemp(prefix="zelvano-access-")
-        self.server = None
-        self.xvfb = None  # what run() looks at to decide on a screenshot at failure
-        self.app = None
-        self.app_log = None
-        self.main = None
-        self.env = None
         self.events = []
 
     # ---- Display servers ---------------------------------------------------------------------
 
-    def base_env(self):
-        runtime = os.path.join(self.tmp, "runtime")
-        home = os.path.join(self.tmp, "home")
-        os.makedirs(runtime, mode=0o700)
-        os.makedirs(home)
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "XDG_", "WAYLAND_")) and k != "DISPLAY"}
-        env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime,
-                    "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-                    "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-                    "ASAN_OPTIONS": "detect_leaks=0", "LC_ALL": "C.UTF-8",
-                    "LIBGL_ALWAYS_SOFTWARE": "1"})
-        return env
-
     def start_display(self):
-        self.env = self.base_env()
+        # The session's bus stays: it is the private one this test runs in.
+        self.env = self.private_env()
         if self.wayland == "sway":
             self.start_sway()
         elif self.wayland == "weston":
             self.start_weston()
         else:
-            self.start_xvfb()
-        self.xvfb = self.server
+            require("Xvfb", "import", "convert")
+            self.env["DISPLAY"] = self.start_xvfb()
 
     def compositor_home(self):
         """A folder of the compositor's own and its runtime folder. Compositors refuse to run as
@@ -112,11 +93,11 @@ class AccessSession:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
                "XDG_RUNTIME_DIR": runtime, **env}
         with open(log, "wb") as out:
-            self.server = subprocess.Popen(self.as_compositor_user(command), env=env, cwd=home,
-                                           stdout=out, stderr=subprocess.STDOUT)
+            self.xvfb = subprocess.Popen(self.as_compositor_user(command), env=env, cwd=home,
+                                         stdout=out, stderr=subprocess.STDOUT)
 
         def wayland_socket():
-            if self.server.poll() is not None:
+            if self.xvfb.poll() is not None:
                 return "ended"
             names = [n for n in os.listdir(runtime) if n.startswith("wayland-") and
                      not n.endswith(".lock")] if os.access(runtime, os.R_OK) else []
@@ -147,22 +128,6 @@ class AccessSession:
             "weston", "--backend=headless-backend.so", "--use-pixman", f"--width={SCREEN[0]}",
             f"--height={SCREEN[1]}", "--socket=wayland-zelvano", "--debug", "--idle-time=0"],
             home, runtime, {})
-
-    def start_xvfb(self):
-        require("Xvfb", "import", "convert")
-        read_fd, write_fd = os.pipe()
-        with open(os.path.join(self.tmp, "xvfb.log"), "wb") as log:
-            self.server = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_fd,), stdout=log, stderr=subprocess.STDOUT)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as numbers:
-            number = numbers.readline().strip()
-        if not number.isdigit():
-            raise Skip("no X server could be started here")
-        self.env["DISPLAY"] = ":" + number
-        step(f"Xvfb runs on display :{number}")
 
     def screenshot_png(self):
         """A screenshot of the whole screen as a PNG file of its own."""
@@ -222,10 +187,6 @@ class AccessSession:
                                         stdout=log, stderr=subprocess.STDOUT)
         self.main = wait_for("Zelvano on the accessibility bus", self.find_program)
         step("Zelvano is on the accessibility bus")
-
-    def check_alive(self):
-        if self.app is not None and self.app.poll() is not None:
-            raise Failure(f"Zelvano ended unexpectedly with status {self.app.returncode}")
 
     def find_program(self):
         self.check_alive()
@@ -298,19 +259,6 @@ class AccessSession:
                 self.act(item, "Press")
                 return
         raise Failure(f"the {popup.name} popup has no item {caption!r}")
-
-    def processes(self):
-        return self.app, self.server
-
-    def stop(self):
-        for process in self.processes():
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
 
 
 def changed_area(before, after, inside=None):

@@ -111,13 +111,15 @@ class Image:
 
 
 class Session:
+    TMP_PREFIX = "zelvano-e2e-"
+
     def __init__(self, program, outdir, screen="1280x1024", args=()):
         self.program = program
         self.outdir = outdir
         self.screen = screen
         self.args = list(args)
-        self.tmp = tempfile.mkdtemp(prefix="zelvano-e2e-")
-        self.xvfb = None
+        self.tmp = tempfile.mkdtemp(prefix=self.TMP_PREFIX)
+        self.xvfb = None  # the display server: Xvfb, or what a session of another kind runs
         self.app = None
         self.app_log = None
         self.env = None
@@ -133,12 +135,21 @@ class Session:
         for tool in ("Xvfb", "xdotool", "xwininfo", "import"):
             if shutil.which(tool) is None:
                 raise Skip(f"{tool} is not installed (scripts/setup installs it)")
+        display = self.start_xvfb()
+        env = self.private_env()
+        env.update({"DISPLAY": display, "QTWEBENGINE_DISABLE_SANDBOX": "1"})
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.env = env
+
+    def start_xvfb(self):
+        """Starts Xvfb on a display number it picks itself, as self.xvfb; returns the display's
+        name. Skips where no X server can start here."""
         read_fd, write_fd = os.pipe()
-        xvfb_log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.screen}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=xvfb_log, stderr=subprocess.STDOUT)
+        with open(os.path.join(self.tmp, "xvfb.log"), "wb") as xvfb_log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.screen}x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_fd,), stdout=xvfb_log, stderr=subprocess.STDOUT)
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + WAIT
@@ -163,27 +174,28 @@ class Session:
             raise Skip(f"no X server could be started here (Xvfb said: {detail or 'nothing'})")
         display = ":" + number.decode().strip()
         step(f"Xvfb runs on display {display}")
+        return display
 
+    def private_env(self):
+        """The caller's environment for the program, with a home and a runtime folder of the
+        session's own, and none of the caller's Qt, XDG, Wayland or X settings."""
         home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "runtime")
         os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "XDG_", "WAYLAND_"))}
+               if not k.startswith(("QT_", "XDG_", "WAYLAND_")) and k != "DISPLAY"}
         env.update({
-            "DISPLAY": display,
             "HOME": home,
             "XDG_RUNTIME_DIR": runtime,
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "ASAN_OPTIONS": "detect_leaks=0",
-            "QTWEBENGINE_DISABLE_SANDBOX": "1",
             "LIBGL_ALWAYS_SOFTWARE": "1",
             "LC_ALL": "C.UTF-8",
         })
-        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        self.env = env
+        return env
 
     def start_program(self, read_menus=True, designed_size=True):
         """Starts the program and finds its window; unless designed_size is false (a screen too

@@ -82,7 +82,10 @@ inline std::string messageOf(const std::function<void()>& action) {
     return "(nothing thrown)";
 }
 
-inline std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+inline std::string quoted(const fs::path& path) {
+    std::string text = "\"";
+    return text.append(path.string()).append("\"");
+}
 
 inline struct stat statusOf(const fs::path& path) {
     struct stat status {};
@@ -432,7 +435,7 @@ protected:
         std::string name = "zelvano-files-" + std::to_string(getpid()) + "-";
         name += testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        name += "-" + std::to_string(counter++);
+        name.append("-").append(std::to_string(counter++));
         folder = testRoot() / name;
         fs::remove_all(folder);
         ASSERT_TRUE(fs::create_directories(folder)) << folder;
@@ -471,9 +474,9 @@ protected:
                                std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid);
             if (S_ISREG(status.st_mode)) {
                 const Bytes bytes = readBytes(entry.path());
-                line += " " + std::string(bytes.begin(), bytes.end());
+                line.append(" ").append(bytes.begin(), bytes.end());
             } else if (S_ISLNK(status.st_mode)) {
-                line += " -> " + fs::read_symlink(entry.path()).string();
+                line.append(" -> ").append(fs::read_symlink(entry.path()).string());
             }
             lines.push_back(line);
         }

@@ -2,6 +2,8 @@
 // fail. How a file is read and replaced safely is the file layer's, tested in tests/files.
 #include "gamefile_fixture.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace zelvano {
@@ -67,9 +69,12 @@ TEST_F(GameFile, SavingOntoAnExistingFileReplacesIt) {
 
 TEST_F(GameFile, LongerFileLoadsItsFirst405Bytes) {
     const SavedGame game = awkwardGame();
-    Bytes bytes = asBytes(encodeGame(game.board, game.notes));
-    bytes.insert(bytes.end(), {0x01, 0x02, 0xFF});
-    bytes.resize(2000, 0x77);
+    const GameBytes gameBytes = encodeGame(game.board, game.notes);
+    Bytes bytes(2000, 0x77);
+    std::copy(gameBytes.begin(), gameBytes.end(), bytes.begin());
+    bytes[405] = 0x01;
+    bytes[406] = 0x02;
+    bytes[407] = 0xFF;
     const fs::path path = folder / "long.SDO";
     writeBytes(path, bytes);
     const SavedGame loaded = loadGame(path);
@@ -79,11 +84,15 @@ TEST_F(GameFile, LongerFileLoadsItsFirst405Bytes) {
 
 TEST_F(GameFile, ShortFileIsNotAGame) {
     for (const std::size_t size : {0u, 1u, 81u, 100u, 404u}) {
-        const fs::path path = folder / ("short" + std::to_string(size) + ".SDO");
+        const fs::path path =
+            folder / std::string("short").append(std::to_string(size)).append(".SDO");
         writeBytes(path, Bytes(size, 0x13));
         EXPECT_EQ(gameMessageOf([&] { loadGame(path); }),
-                  "\"" + path.string() + "\" is not a game file: it holds " + std::to_string(size) +
-                      " bytes, a game holds 405");
+                  std::string("\"")
+                      .append(path.string())
+                      .append("\" is not a game file: it holds ")
+                      .append(std::to_string(size))
+                      .append(" bytes, a game holds 405"));
     }
 }
 

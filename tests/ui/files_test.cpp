@@ -152,7 +152,8 @@ TEST_F(WindowTest, ASaveThatCannotBeMadeIsReportedAndChangesNothing) {
 }
 
 TEST_F(WindowTest, AFailedWriteKeepsTheOldFile) {
-    const auto path = writeGame(boardFrom("9" + std::string(80, '.')), oddNotes(), "kept.SDO");
+    const auto path =
+        writeGame(boardFrom(std::string("9").append(80, '.')), oddNotes(), "kept.SDO");
     const auto before = fileBytes(path);
     trigger("New1");
 

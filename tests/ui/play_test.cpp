@@ -203,7 +203,8 @@ TEST_F(WindowTest, APuzzleSolvedThroughThePopupEarnsPraise) {
     for (int index = 0; index < CellCount; ++index) {
         if (isGiven(solution[index]))
             continue;
-        const std::string name = "N" + std::to_string(digitOf(solution[index])) + "1";
+        const std::string name =
+            std::string("N").append(std::to_string(digitOf(solution[index]))).append("1");
         answer(indexToTag(index), name.c_str());
         ++answered;
     }
