@@ -25,8 +25,8 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # Found through the path set above, hence after it.
-from e2e_play import (ANSWER_GRAY, CELL, WAIT, WINDOW_GRAY, Failure, Image, Session,  # noqa: E402
-                      Skip, run, step, wait_for)
+from e2e_play import (CELL, WAIT, WINDOW_GRAY, Failure, Image, Session, Skip,  # noqa: E402
+                      is_answer_gray_ink, run, step, wait_for)
 
 IN_BUS = "--in-private-bus"
 SCREEN = (1280, 1024)
@@ -319,7 +319,8 @@ def play(s):
         if area is None or area[2] > 60 or area[3] > 60:
             return None
         x, y, w, h = area
-        return area if after.region(x, y, w, h).count(ANSWER_GRAY) > 20 else None
+        inked = sum(1 for pixel in after.region(x, y, w, h) if is_answer_gray_ink(pixel))
+        return area if inked > 20 else None
     x, y, w, h = wait_for(f"{ANSWER} to show in gray, and nothing else to change", gray_digit)
     step(f"{cell.description}: {cell.name!r}, drawn in gray at ({x},{y}) {w} x {h}")
     # The digit sits in the middle of its cell, which places the whole board.
