@@ -5,8 +5,10 @@
 #include "keyboardguard.h"
 #include "memorywatch.h"
 #include "navigationpace.h"
+#include "viewchildren.h"
 #include "windowmanagerfocus.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -42,6 +44,7 @@ using zelvano::webview::ClickCounter;
 using zelvano::webview::KeyboardGuard;
 using zelvano::webview::MemoryWatch;
 using zelvano::webview::NavigationPace;
+using zelvano::webview::ViewChildren;
 using zelvano::webview::WindowManagerFocus;
 
 constexpr int eventTimeoutMs = 5000;
@@ -495,6 +498,39 @@ TEST(WindowManagerFocus, HearsTheWindowManagersTakeFocusMessageAndNothingElse) {
     focusIn.response_type = XCB_FOCUS_IN;
     deliver(focusIn);
     EXPECT_EQ(handed, 2) << "other messages and events";
+}
+
+// ----- The widgets put into the view -----
+
+// The engine puts the widget that takes the page's input into the view, and the view its own
+// boxes, each still being made when it is added: a box is turned down, and only the widgets that
+// stay are handed on to be watched, once each.
+TEST(ViewChildren, EveryBoxPutIntoTheViewIsTurnedDownAndEveryOtherWidgetHandedOnOnce) {
+    QWidget view;
+    std::vector<QWidget*> handed;
+    new ViewChildren(&view, [&](QWidget* input) { handed.push_back(input); });
+    int turnedDown = 0;
+
+    new QObject(&view);        // not a widget
+    delete new QWidget(&view); // gone before anything could be told of it
+    auto* box = new QDialog(&view);
+    QObject::connect(box, &QDialog::rejected, [&] { ++turnedDown; });
+    box->setModal(true);
+    box->show();
+    auto* input = new QWidget(&view);
+    // Children are told of in the order they came, the input last.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.empty(); }, eventTimeoutMs))
+        << "the input was never handed on";
+    EXPECT_EQ(handed, std::vector<QWidget*>{input});
+    EXPECT_EQ(turnedDown, 1);
+    EXPECT_FALSE(box->isVisible()) << "the box stays over the game";
+
+    // The engine makes a new input with each renderer.
+    handed.clear();
+    auto* next = new QWidget(&view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.empty(); }, eventTimeoutMs))
+        << "the next input was never handed on";
+    EXPECT_EQ(handed, std::vector<QWidget*>{next});
 }
 
 } // namespace

@@ -10,11 +10,10 @@
 #include "memorywatch.h"
 #include "navigationpace.h"
 #include "outbound.h"
+#include "viewchildren.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QOpenGLContext>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -39,6 +38,7 @@ using zelvano::webview::ClickCounter;
 using zelvano::webview::KeyboardGuard;
 using zelvano::webview::MemoryWatch;
 using zelvano::webview::NavigationPace;
+using zelvano::webview::ViewChildren;
 using zelvano::webview::ViewRequest;
 
 // Where the banner's profile would keep what a page stores. Off the record, the engine keeps all
@@ -202,6 +202,10 @@ public:
               request.memoryCeiling, zelvano::webview::memoryOfThisProgram, [this] { dropPage(); },
               this)) {
         new KeyboardGuard(this);
+        new ViewChildren(this, [clicks = clicks_](QWidget* input) {
+            clicks->watch(input);
+            KeyboardGuard::watch(input);
+        });
         profile_->setParent(this);
         profile_->setUrlRequestInterceptor(new RequestGate(request.page, profile_));
         connect(profile_, &QWebEngineProfile::downloadRequested, this,
@@ -222,31 +226,7 @@ public:
     BannerView(const BannerView&) = delete;
     BannerView& operator=(const BannerView&) = delete;
 
-protected:
-    // The engine puts the widget that takes the page's input in as a child, and makes a new
-    // one when the renderer starts again. The view also opens its own boxes as children (a
-    // colour input's picker, modal over the game) where no page setting reaches them. A child
-    // is still being made when it is added, so what it is can only be told a turn later.
-    void childEvent(QChildEvent* event) override {
-        if (event->added() && event->child()->isWidgetType())
-            QMetaObject::invokeMethod(
-                this, [this, child = QPointer<QObject>(event->child())] { take(child); },
-                Qt::QueuedConnection);
-        QWebEngineView::childEvent(event);
-    }
-
 private:
-    void take(QObject* child) {
-        if (!child)
-            return;
-        if (auto* box = qobject_cast<QDialog*>(child)) {
-            box->reject();
-        } else {
-            clicks_->watch(child);
-            KeyboardGuard::watch(static_cast<QWidget*>(child));
-        }
-    }
-
     // Ending the renderer ends the page's scripts and frees their memory at once; the program
     // then drops the view. The browser's own part of the page goes with the view.
     void dropPage() {
