@@ -155,7 +155,7 @@ TEST_F(AccessTest, AnswersAndNotesChosenThroughTheActionsShowInTheCellsName) {
     act(2, Press);
     choose("popAnswer", "7");
     EXPECT_EQ(name(2), "answer 7");
-    EXPECT_EQ(panel(2)->digitColor(), TForm1::Gray);
+    EXPECT_EQ(panel(2)->digitColor(), design::AnswerGray);
     for (const char* note : {"3", "9"}) {
         act(2, ShowMenu);
         choose("popNote", QString::fromLatin1(note));

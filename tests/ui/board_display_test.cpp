@@ -5,13 +5,11 @@
 #include "scriptedrandom.h"
 
 using namespace zelvano;
+using design::AnswerGray;
+using design::GivenBlack;
+using design::RepeatRed;
 
 namespace {
-
-// The digits' colours as the design gives them.
-const QColor GivenBlack(0, 0, 0);
-const QColor AnswerGray(128, 128, 128);
-const QColor RepeatRed(255, 0, 0);
 
 // Bank grid 0 as givens, with some cells changed.
 std::string solvedWith(std::initializer_list<std::pair<int, char>> changes) {

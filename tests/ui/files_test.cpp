@@ -40,8 +40,8 @@ TEST_F(WindowTest, ASavedGameComesBackByteForByte) {
     trigger("Load1");
     EXPECT_EQ(form.state().board, board);
     EXPECT_EQ(noteLabel(3)->text(), "2 7 ");
-    EXPECT_EQ(panel(1)->digitColor(), TForm1::Gray);
-    EXPECT_TRUE(tagsColoured(TForm1::Red).empty()); // marks of a check are not saved
+    EXPECT_EQ(panel(1)->digitColor(), design::AnswerGray);
+    EXPECT_TRUE(tagsColoured(design::RepeatRed).empty()); // marks of a check are not saved
 }
 
 TEST_F(WindowTest, OddBytesLoadAsTheyWereWritten) {
@@ -57,15 +57,16 @@ TEST_F(WindowTest, OddBytesLoadAsTheyWereWritten) {
         int tag;
         const char* text;
         QColor color;
-    } cells[] = {{1, "5", TForm1::Black}, {2, "", TForm1::Black},   {3, "0", TForm1::Gray},
-                 {4, "10", TForm1::Gray}, {5, "12", TForm1::Black}, {6, "", TForm1::Black}};
+    } cells[] = {{1, "5", design::GivenBlack},  {2, "", design::GivenBlack},
+                 {3, "0", design::AnswerGray},  {4, "10", design::AnswerGray},
+                 {5, "12", design::GivenBlack}, {6, "", design::GivenBlack}};
     for (const auto& cell : cells) {
         SCOPED_TRACE(cell.tag);
         EXPECT_EQ(panel(cell.tag)->text(), cell.text);
         EXPECT_EQ(panel(cell.tag)->digitColor(), cell.color);
     }
     trigger("Redraw1");
-    EXPECT_EQ(panel(1)->digitColor(), TForm1::Black);
+    EXPECT_EQ(panel(1)->digitColor(), design::GivenBlack);
     EXPECT_EQ(noteLabel(1)->text(), "1 4 9 ");
     EXPECT_EQ(noteLabel(2)->text(), "12 3 ");
     EXPECT_EQ(noteLabel(81)->text(), "5 5 ");

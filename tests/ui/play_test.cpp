@@ -74,7 +74,7 @@ TEST_F(WindowTest, AnAnswerOrEmptyWipesTheCellsNotes) {
     EXPECT_EQ(noteLabel(20)->text(), "");
     EXPECT_EQ(form.state().board[19], AnswerFlag | 7);
     EXPECT_EQ(panel(20)->text(), "7");
-    EXPECT_EQ(panel(20)->digitColor(), TForm1::Gray);
+    EXPECT_EQ(panel(20)->digitColor(), design::AnswerGray);
     EXPECT_EQ(form.state().currentCell, 0);
 }
 
@@ -82,13 +82,13 @@ TEST_F(WindowTest, ARedAnswerAnsweredAnewTurnsGray) {
     answer(1, "N41");
     answer(2, "N41");
     trigger("Check1");
-    EXPECT_EQ(tagsColoured(TForm1::Red), (std::vector<int>{1, 2}));
+    EXPECT_EQ(tagsColoured(design::RepeatRed), (std::vector<int>{1, 2}));
     answer(2, "N61");
-    EXPECT_EQ(panel(2)->digitColor(), TForm1::Gray);
+    EXPECT_EQ(panel(2)->digitColor(), design::AnswerGray);
     trigger("Check1");
-    EXPECT_EQ(panel(1)->digitColor(), TForm1::Red); // a mark stays until Redraw
+    EXPECT_EQ(panel(1)->digitColor(), design::RepeatRed); // a mark stays until Redraw
     trigger("Redraw1");
-    EXPECT_EQ(panel(1)->digitColor(), TForm1::Gray);
+    EXPECT_EQ(panel(1)->digitColor(), design::AnswerGray);
 }
 
 TEST_F(WindowTest, InputModeTypesGivensOverAnythingAndLeavesNotesAlone) {
@@ -98,7 +98,7 @@ TEST_F(WindowTest, InputModeTypesGivensOverAnythingAndLeavesNotesAlone) {
     answer(5, "N31");
     EXPECT_EQ(form.state().board[4], GivenFlag | 3);
     EXPECT_EQ(panel(5)->text(), "3");
-    EXPECT_EQ(panel(5)->digitColor(), TForm1::Black);
+    EXPECT_EQ(panel(5)->digitColor(), design::GivenBlack);
     EXPECT_EQ(form.state().currentCell, 5);
     answer(5, "N81"); // a given is overwritten
     EXPECT_EQ(form.state().board[4], GivenFlag | 8);
@@ -114,7 +114,7 @@ TEST_F(WindowTest, InputModeTypesGivensOverAnythingAndLeavesNotesAlone) {
     answer(6, "N91"); // what was typed in is now protected
     EXPECT_EQ(panel(6)->text(), "2");
     trigger("Redraw1");
-    EXPECT_EQ(panel(6)->digitColor(), TForm1::Black);
+    EXPECT_EQ(panel(6)->digitColor(), design::GivenBlack);
 }
 
 TEST_F(WindowTest, EnteringInputModeEmptiesTheBoardAndLoadOrNewKeepIt) {
@@ -212,5 +212,5 @@ TEST_F(WindowTest, APuzzleSolvedThroughThePopupEarnsPraise) {
     EXPECT_EQ(shownDigits(), CellCount);
     trigger("Check1");
     EXPECT_EQ(desktop->messages, QStringList{"Good Job!"});
-    EXPECT_TRUE(tagsColoured(TForm1::Red).empty());
+    EXPECT_TRUE(tagsColoured(design::RepeatRed).empty());
 }

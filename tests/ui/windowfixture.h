@@ -7,6 +7,7 @@
 #include "grids.h"
 
 #include <QAction>
+#include <QColor>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTest>
@@ -24,6 +25,14 @@ inline void PrintTo(const QColor& color, std::ostream* out) { *out << color.name
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
+
+// The digits' colours as the design gives them, written out here so that a changed colour in the
+// program fails the tests instead of moving them along with it.
+namespace design {
+inline const QColor GivenBlack(0, 0, 0);
+inline const QColor AnswerGray(128, 128, 128);
+inline const QColor RepeatRed(255, 0, 0);
+} // namespace design
 
 // Answers the window's questions from queues and records what it was told.
 class ScriptedDesktop final : public Desktop {
