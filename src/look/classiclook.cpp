@@ -41,6 +41,10 @@ QFont font(Face face, int pixelSize) {
     result.setFamilies(families(face));
     result.setStyleHint(QFont::SansSerif);
     result.setPixelSize(pixelSize);
+    // Regular unless the caller makes it bold, and set so: a font that leaves its weight open
+    // takes the weight of the control's parent, as the notes would take their cell's bold.
+    result.setWeight(QFont::Normal);
+    result.setItalic(false);
     return result;
 }
 

@@ -28,6 +28,29 @@ TEST_F(WindowTest, CellsSitInBoxesWithGapsBetweenThem) {
     EXPECT_EQ(noteLabel(41)->pos(), QPoint(4, 3));
 }
 
+TEST_F(WindowTest, DigitsNotesAndTheOtherControlsAreWrittenInTheDesignsFonts) {
+    const struct {
+        const char* what;
+        QFont font;
+        const char* family;
+        int pixelSize;
+        bool bold;
+    } cases[] = {
+        {"a cell's digit", panel(41)->font(), "Arial", 37, true},
+        {"a cell's notes", noteLabel(41)->font(), "MS Sans Serif", 11, false},
+        {"the controls without a font of their own",
+         form.findChild<QWidget*>(QStringLiteral("client"))->font(), "MS Sans Serif", 11, false},
+        {"the strip", form.findChild<QFrame*>(QStringLiteral("Panel1"))->font(), "MS Sans Serif",
+         11, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.font.family(), c.family);
+        EXPECT_EQ(c.font.pixelSize(), c.pixelSize);
+        EXPECT_EQ(c.font.bold(), c.bold);
+    }
+}
+
 namespace {
 
 // Checks a cell's face as the design has it: white, inside a raised one-pixel bevel (lit on the
@@ -125,18 +148,30 @@ TEST_F(WindowTest, ASmallWindowShowsTheWholeBoardAboveTheStripAndTheDonationButt
         QPoint donation; // Panel2's place in the strip
         QSize content;   // the client, scrolled where larger than the window
         QPoint note;     // a note label's place in its cell
+        int digitPixels; // the digits' character height, in proportion to the cell
+        int notePixels;  // the notes', in proportion too but never below 8, where they blur
     } cases[] = {
-        {"designed", {551, 670}, 60, {490, 490}, {488, 86}, {551, 670}, {4, 3}},
-        {"800 x 600 with a title bar", {551, 558}, 47, {384, 384}, {488, 86}, {551, 558}, {3, 2}},
-        {"wide and low", {1093, 540}, 45, {368, 368}, {488, 86}, {1093, 540}, {3, 2}},
-        {"narrow", {400, 670}, 43, {352, 352}, {337, 86}, {400, 670}, {3, 2}},
+        {"designed", {551, 670}, 60, {490, 490}, {488, 86}, {551, 670}, {4, 3}, 37, 11},
+        {"800 x 600 with a title bar",
+         {551, 558},
+         47,
+         {384, 384},
+         {488, 86},
+         {551, 558},
+         {3, 2},
+         29,
+         9},
+        {"wide and low", {1093, 540}, 45, {368, 368}, {488, 86}, {1093, 540}, {3, 2}, 28, 8},
+        {"narrow", {400, 670}, 43, {352, 352}, {337, 86}, {400, 670}, {3, 2}, 27, 8},
         {"smaller than the board at its least",
          {300, 300},
          36,
          {294, 294},
          {267, 86},
          {330, 450},
-         {2, 2}},
+         {2, 2},
+         22,
+         8},
     };
     auto* client = form.findChild<QWidget*>(QStringLiteral("client"));
     auto* strip = form.findChild<QFrame*>(QStringLiteral("Panel1"));
@@ -159,6 +194,8 @@ TEST_F(WindowTest, ASmallWindowShowsTheWholeBoardAboveTheStripAndTheDonationButt
         const bool scrolls = c.content != c.client;
         EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), scrolls);
         EXPECT_EQ(noteLabel(81)->pos(), c.note);
+        EXPECT_EQ(panel(81)->font().pixelSize(), c.digitPixels);
+        EXPECT_EQ(noteLabel(81)->font().pixelSize(), c.notePixels);
         const QImage face = panel(41)->grab().toImage();
         ASSERT_EQ(face.size(), QSize(c.cell, c.cell) * panel(41)->devicePixelRatio());
         EXPECT_EQ(QColor(face.pixel(0, face.height() / 2)), QColor(255, 255, 255));
