@@ -6,6 +6,7 @@
 #include "memorywatch.h"
 #include "navigationpace.h"
 #include "viewchildren.h"
+#include "webviewapi.h"
 #include "windowmanagerfocus.h"
 
 #include <QDialog>
@@ -272,6 +273,11 @@ TEST(MemoryWatch, CallsOutOnceWhenTheMemoryPassesTheCeilingAndStopsReading) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return witnessReads >= witnessAtCall + 3; }, eventTimeoutMs));
     EXPECT_EQ(outgrown, 1);
     EXPECT_EQ(read, 4u) << "read on after the call";
+}
+
+TEST(MemoryWatch, TheCeilingIsOneGibibyteUnlessATestLowersIt) {
+    EXPECT_EQ(zelvano::webview::defaultMemoryCeiling, std::int64_t{1073741824});
+    EXPECT_EQ(zelvano::webview::ViewRequest().memoryCeiling, std::int64_t{1073741824});
 }
 
 TEST(MemoryWatch, ReadsTheProgramsWholeProcessTree) {
