@@ -22,6 +22,8 @@ QImage committed(const char* name) {
 }
 
 // How many of the picture's opaque pixels the screen shows otherwise; rows from `firstRow` on.
+// A control's picture on screen is laid over the control's ground, so that only its opaque pixels
+// are the picture's own.
 int differingPixels(const QImage& shown, const QImage& drawn, int firstRow = 0) {
     EXPECT_EQ(shown.size(), drawn.size());
     if (shown.size() != drawn.size())
@@ -78,8 +80,9 @@ TEST(Pictures, EachScaleTakesTheRenditionDrawnForItOrTheNextLargerScaledDown) {
         const QPixmap pixmap = zelvano::pictures::donationButton(c.ratio);
         EXPECT_EQ(pixmap.size(), c.pixels);
         EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), QSize(62, 31));
+        // The picture itself, its translucent edge included, compared as a pixmap holds it.
         if (c.drawnFrom) {
-            EXPECT_EQ(differingPixels(pixmap.toImage(), committed(c.drawnFrom)), 0);
+            EXPECT_EQ(pixels::differingPixels(pixmap.toImage(), committed(c.drawnFrom)), 0);
         }
     }
 }
