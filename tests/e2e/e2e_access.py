@@ -399,8 +399,16 @@ def main():
         if shutil.which("dbus-run-session") is None:
             print("FAILED: dbus-run-session is not installed (scripts/setup installs dbus)")
             return 1
-        return subprocess.run(["dbus-run-session", "--", sys.executable, *sys.argv, IN_BUS],
-                              timeout=4 * WAIT).returncode
+        # The accessibility bus that the session starts listens in the session's runtime folder:
+        # one of the test's own, so that tests running side by side never share one, nor leave
+        # it in the home of whoever runs them.
+        runtime = tempfile.mkdtemp(prefix="zelvano-access-bus-")
+        try:
+            return subprocess.run(["dbus-run-session", "--", sys.executable, *sys.argv, IN_BUS],
+                                  env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
+                                  timeout=4 * WAIT).returncode
+        finally:
+            shutil.rmtree(runtime, ignore_errors=True)
     session = AccessSession(sys.argv[1], sys.argv[2], wayland)
     return run(session, play)
 
