@@ -287,8 +287,13 @@ class Session:
 
     def visible_windows(self):
         # Popups, dialogs and the main window all carry the program's class; nothing else runs here.
-        out = self.run("xdotool", "search", "--onlyvisible", "--class", "Zelvano", check=False)
-        return [int(w) for w in out.split()]
+        while True:
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Zelvano"],
+                                    env=self.env, capture_output=True, timeout=WAIT)
+            # This xdotool gives up on the whole search when a window it is looking at goes
+            # meanwhile (a closing popup or dialog): that window has gone, so it looks again.
+            if b"BadWindow" not in result.stderr:
+                return [int(w) for w in result.stdout.split()]
 
     def window_name(self, window):
         return self.run("xdotool", "getwindowname", str(window), check=False).decode(
