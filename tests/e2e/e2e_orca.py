@@ -173,22 +173,28 @@ def play(s):
     s.press(" ".join(["Down"] * (NOTE + 1)), f"^{NOTE}\\.?$")
     s.press("Return", f"notes {NOTE}")
     s.press("KP_Begin", "^notes$")
-    s.press("KP_Divide", "Answer")
-    s.press(" ".join(["Down"] * (WRONG + 1)), f"^{WRONG}\\.?$")
-    s.press("Return", f"answer {WRONG}")
-
-    s.press("alt Right Down", "^Check")
-    s.press("Return", r"3 cells repeat a digit")
+    answer(s, WRONG)
+    check(s, r"3 cells repeat a digit")
     s.press("KP_Up", f"^answer {WRONG}, repeated {WRONG}, repeated 1 9 3 4 8 2 5$")
 
     s.press("KP_Begin", "^answer$")
-    s.press("KP_Divide", "Answer")
-    s.press(" ".join(["Down"] * (RIGHT + 1)), f"^{RIGHT}\\.?$")
-    s.press("Return", f"answer {RIGHT}")
-    s.press("alt Right Down", "^Check")
-    s.press("Return", "Good Job!")
+    answer(s, RIGHT)
+    check(s, "Good Job!")
     s.press("Return", "Zelvano frame")
     s.check_alive()
+
+
+def answer(s, digit):
+    """Answers the cell under Orca's review with Orca's left click and the answer popup."""
+    s.press("KP_Divide", "Answer")
+    s.press(" ".join(["Down"] * (digit + 1)), f"^{digit}\\.?$")
+    s.press("Return", f"answer {digit}")
+
+
+def check(s, expect):
+    """Tools > Check from the keyboard."""
+    s.press("alt Right Down", "^Check")
+    s.press("Return", expect)
 
 
 def main():
