@@ -80,9 +80,12 @@ class OrcaSession(DesktopSession):
         self.log = os.path.join(self.tmp, "orca.log")
         self.read_so_far = 0
         self.said = []
-        self.orca = subprocess.Popen([SYSTEM_PYTHON, "-c", LINE_BY_LINE, self.log], env=self.env,
-                                     cwd=self.tmp, stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(self.tmp, "orca.err"), "wb"))
+        # Orca says on its output why it will not start (one Orca to a user: another one
+        # running, the player's own or another test's, keeps this one from starting).
+        with open(os.path.join(self.tmp, "orca.err"), "wb") as out:
+            self.orca = subprocess.Popen([SYSTEM_PYTHON, "-c", LINE_BY_LINE, self.log],
+                                         env=self.env, cwd=self.tmp, stdout=out,
+                                         stderr=subprocess.STDOUT)
 
         def on():
             if self.orca.poll() is not None:
