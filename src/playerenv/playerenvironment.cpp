@@ -26,10 +26,6 @@ std::map<std::string, std::string> wholeEnvironment() {
 PlayerEnvironment::PlayerEnvironment() : atStart_(wholeEnvironment()) {}
 
 void PlayerEnvironment::set(const std::string& name, const std::string& value) {
-    if (!playerValues_.count(name)) {
-        const char* player = std::getenv(name.c_str());
-        playerValues_.emplace(name, player ? std::optional<std::string>(player) : std::nullopt);
-    }
     setenv(name.c_str(), value.c_str(), 1);
 }
 

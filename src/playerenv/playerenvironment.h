@@ -17,12 +17,9 @@ public:
     // Keeps the whole environment as it stands: made first thing in main, that is the player's.
     PlayerEnvironment();
 
-    // Sets the variable for this process, remembering the player's value the first time. Only
-    // while no other thread runs: other threads may read the environment without a lock.
+    // Sets the variable for this process; the player's value stays known. Only while no other
+    // thread runs: other threads may read the environment without a lock.
     void set(const std::string& name, const std::string& value);
-
-    // The player's value of each variable set so far; nullopt where the player had none.
-    const Values& playerValues() const { return playerValues_; }
 
     // The player's value of each variable that differs in the process now, whoever changed it;
     // nullopt where the player had none. Empty while the environment is still the player's.
@@ -30,7 +27,6 @@ public:
 
 private:
     std::map<std::string, std::string> atStart_;
-    Values playerValues_;
 };
 
 } // namespace zelvano

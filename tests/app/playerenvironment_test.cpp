@@ -23,7 +23,7 @@ TEST(PlayerEnvironment, SetsForTheProcessAndKeepsWhatThePlayerHadBeforeTheFirstC
     const zelvano::PlayerEnvironment::Values expected{
         {"ZELVANO_TEST_PLAYER_SET", std::optional<std::string>("player's")},
         {"ZELVANO_TEST_PLAYER_UNSET", std::nullopt}};
-    EXPECT_EQ(player.playerValues(), expected);
+    EXPECT_EQ(player.changedSinceStart(), expected);
 }
 
 // Whoever changes the environment after the start, the player's values of what changed are

@@ -173,7 +173,8 @@ TEST(SessionBus, IsABusStartedForThisDisplayWhileItsDaemonRuns) {
 }
 
 // Settled in the process's own environment, with the player's values kept for programs started
-// later.
+// later. Each test makes its player's environment, as the program does first thing, once the
+// session it is started in is arranged.
 class SettledSession : public testing::Test {
 protected:
     void SetUp() override {
@@ -185,15 +186,15 @@ protected:
 
     QTemporaryDir empty;
     ScopedEnvironment session;
-    zelvano::PlayerEnvironment player;
 };
 
 TEST_F(SettledSession, WithoutABusTheLibrariesAreToldThereIsNone) {
     session.unset("DBUS_SESSION_BUS_ADDRESS");
+    zelvano::PlayerEnvironment player;
     EXPECT_EQ(zelvano::settleSessionBus(player), zelvano::SessionBus::Hidden);
     EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), zelvano::noBusAddress);
     const zelvano::PlayerEnvironment::Values expected{{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
-    EXPECT_EQ(player.playerValues(), expected);
+    EXPECT_EQ(player.changedSinceStart(), expected);
 }
 
 TEST_F(SettledSession, ABusThatAnswersIsUsedAsItIs) {
@@ -201,9 +202,10 @@ TEST_F(SettledSession, ABusThatAnswersIsUsedAsItIs) {
     const StandInBus bus(empty.filePath(QStringLiteral("bus")).toStdString(), false,
                          BusBehaviour::Answers);
     session.set("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(address));
+    zelvano::PlayerEnvironment player;
     EXPECT_EQ(zelvano::settleSessionBus(player), zelvano::SessionBus::Used);
     EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray::fromStdString(address));
-    EXPECT_TRUE(player.playerValues().empty());
+    EXPECT_TRUE(player.changedSinceStart().empty());
 }
 
 // A stopped bus daemon still takes connections, and the D-Bus library would wait on it for good.
@@ -212,19 +214,19 @@ TEST_F(SettledSession, ABusThatTakesTheConnectionButNeverAnswersIsHidden) {
     const StandInBus bus(socket, false, BusBehaviour::KeepsQuiet);
     for (const bool inEnvironment : {true, false}) {
         SCOPED_TRACE(inEnvironment ? "named in the environment" : "the runtime folder's");
-        zelvano::PlayerEnvironment fresh;
         ScopedEnvironment address;
         if (inEnvironment)
             address.set("DBUS_SESSION_BUS_ADDRESS",
                         QByteArray::fromStdString("unix:path=" + socket));
         else
             address.unset("DBUS_SESSION_BUS_ADDRESS");
+        zelvano::PlayerEnvironment fresh;
         EXPECT_EQ(zelvano::settleSessionBus(fresh), zelvano::SessionBus::Hidden);
         EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), zelvano::noBusAddress);
         const zelvano::PlayerEnvironment::Values expected{
             {"DBUS_SESSION_BUS_ADDRESS",
              inEnvironment ? std::optional<std::string>("unix:path=" + socket) : std::nullopt}};
-        EXPECT_EQ(fresh.playerValues(), expected);
+        EXPECT_EQ(fresh.changedSinceStart(), expected);
     }
 }
 
