@@ -121,6 +121,12 @@ std::filesystem::path toPath(const QString& fileName) {
 
 QString digitText(Byte cell) { return QString::number(digitOf(cell)); }
 
+// A cell that shows a digit in the check's red. Hidden digits take part in a check too, but their
+// red shows nothing.
+bool showsRepeat(const CellPanel& panel) {
+    return !panel.text().isEmpty() && panel.digitColor() == TForm1::Red;
+}
+
 // What a check that found repeats tells a screen reader's player.
 QString repeatsFound(int cells) {
     if (cells == 0)
@@ -408,7 +414,7 @@ void TForm1::setCellText(int tag, const QString& text) {
 void TForm1::describeCell(int tag) {
     CellPanel* panel = panels_[tagToIndex(tag)];
     const ShownCell shown{panel->text(), isAnswer(state_.board[tagToIndex(tag)]),
-                          panel->noteLabel()->text(), panel->digitColor() == Red};
+                          panel->noteLabel()->text(), showsRepeat(*panel)};
     const QString name = spokenCell(shown);
     if (panel->accessibleName() != name)
         panel->setAccessibleName(name);
@@ -518,12 +524,9 @@ void TForm1::Check1Click() {
     announcer_->announce(repeatsFound(shownRepeats()));
 }
 
-// The cells that show a digit in the check's red: hidden digits take part in a check, but their
-// red shows nothing.
 int TForm1::shownRepeats() const {
-    return static_cast<int>(std::count_if(panels_.begin(), panels_.end(), [](const CellPanel* p) {
-        return !p->text().isEmpty() && p->digitColor() == Red;
-    }));
+    return static_cast<int>(std::count_if(panels_.begin(), panels_.end(),
+                                          [](const CellPanel* p) { return showsRepeat(*p); }));
 }
 
 // ---- Play: cells, answers, notes, input mode -----------------------------------------------

@@ -112,7 +112,7 @@ QString spokenCell(const ShownCell& cell) {
         parts << QStringLiteral("notes ") + notes;
     if (parts.isEmpty())
         parts << QStringLiteral("empty");
-    if (cell.repeated && !cell.digit.isEmpty())
+    if (cell.repeated)
         parts << QStringLiteral("repeated");
     return parts.join(QStringLiteral(", "));
 }

@@ -17,7 +17,7 @@ struct ShownCell {
     QString digit;         // the digit on the cell, or nothing
     bool answer = false;   // the digit is the player's answer, not a given
     QString notes;         // the note label's text ("1 5 "), or nothing
-    bool repeated = false; // a check found the digit repeated: it shows in red
+    bool repeated = false; // the digit shows in the red of a check that found it repeated
 };
 
 // "5" (a given), "answer 7", "empty", "notes 1 5", "5, notes 2", "answer 7, repeated".
